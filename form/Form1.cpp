@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "form/Form1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <limits>
+#include <string_view>
+
+namespace {
+
+// The window was drawn in twips, 1/1440 inch: 15 of them to a pixel at 96 dots per inch. Qt's
+// device-independent pixels are those same pixels, so a HiDPI screen scales the whole layout.
+constexpr int twipsPerPixel = 15;
+
+constexpr int pixels(int twips)
+{
+    return twips / twipsPerPixel;
+}
+
+// The face the window was drawn with, then faces of the same widths, so that every caption
+// still fits its fixed width.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QFont captionFont()
+{
+    QFont font = windowFont();
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+std::string_view view(const QByteArray &utf8)
+{
+    return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
+}
+
+// The user's text as a message quotes it: control characters made visible, and a pasted
+// page cut short so that the box stays readable.
+QString quoted(const QString &text)
+{
+    constexpr qsizetype longest = 40;
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    if (shown.size() > longest) {
+        qsizetype cut = longest - 1;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    return QChar(0x201C) + shown + QChar(0x201D);
+}
+
+QString explanation(Dipole::Failure failure, const QString &frequencyText)
+{
+    const QString frequency = quoted(frequencyText);
+    switch (failure) {
+    case Dipole::Failure::NotANumber:
+        return Form1::tr("%1 is not a number: type the frequency in megahertz, such as %2.")
+            .arg(frequency, QLocale().toString(14.2));
+    case Dipole::Failure::ZeroFrequency:
+        return Form1::tr("%1 is a frequency of zero, and a dipole for it has no length.")
+            .arg(frequency);
+    case Dipole::Failure::FrequencyTooSmall:
+        return Form1::tr("%1 is too small a frequency: its dipole is longer than any number "
+                         "that can be shown.")
+            .arg(frequency);
+    case Dipole::Failure::FrequencyTooLarge:
+        return Form1::tr("%1 is too large a frequency to calculate with.").arg(frequency);
+    case Dipole::Failure::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(tr("Skarvel"));
+    setFont(windowFont());
+    createControls();
+    placeControls();
+    chainFocus();
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::createControls()
+{
+    Label1 = new QLabel(tr("Frequency MHz"), this);
+    Text1 = new QLineEdit(tr("Text1"), this);
+    Command1 = new QPushButton(tr("Calculate"), this);
+    Label2 = new QLabel(tr("Dipole Length in feet"), this);
+    Text2 = new QLineEdit(tr("Text2"), this);
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Text2->setObjectName(QStringLiteral("Text2"));
+
+    Label1->setFont(captionFont());
+    Label2->setFont(captionFont());
+    // A screen reader names each box after the label above it.
+    Label1->setBuddy(Text1);
+    Label2->setBuddy(Text2);
+    // A QLineEdit cuts text at 32767 characters unless told otherwise; the boxes take whatever
+    // is typed or pasted, whole.
+    Text1->setMaxLength(std::numeric_limits<int>::max());
+    Text2->setMaxLength(std::numeric_limits<int>::max());
+    // Qt presses a focused button on Space only; form users expect Enter to press it too.
+    Command1->setAutoDefault(true);
+}
+
+void Form1::placeControls()
+{
+    struct Placement {
+        QWidget *control;
+        int left, top, width, height; // twips
+    };
+    const Placement layout[] = {
+        {Label1,   360,  120, 1335, 255},
+        {Text1,    360,  360, 1335, 375},
+        {Command1, 2280, 240, 855,  375},
+        {Label2,   360,  960, 1815, 255},
+        {Text2,    360,  1200, 1335, 375},
+    };
+    constexpr int clientWidth = 3270;
+    constexpr int clientHeight = 1740;
+
+    for (const Placement &row : layout) {
+        row.control->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width),
+                                 pixels(row.height));
+    }
+    resize(pixels(clientWidth), pixels(clientHeight));
+}
+
+// Tab runs Calculate, frequency, result and round again; the labels never take the focus.
+void Form1::chainFocus()
+{
+    QWidget::setTabOrder(Command1, Text1);
+    QWidget::setTabOrder(Text1, Text2);
+    Command1->setFocus();
+}
+
+void Form1::Command1_Click()
+{
+    const QString frequency = Text1->text();
+    const QByteArray frequencyUtf8 = frequency.toUtf8();
+    const QByteArray decimalPoint = QLocale().decimalPoint().toUtf8();
+    const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), view(decimalPoint));
+    if (length.failure != Dipole::Failure::None) {
+        reportNoLength(length.failure, frequency);
+        return;
+    }
+    Text2->setText(QString::fromStdString(length.feet));
+    // The full quotient is wider than the box; show its leading digits, not its tail.
+    Text2->setCursorPosition(0);
+}
+
+// The box is window-modal but runs no event loop of its own: the handler returns at once, and
+// the focus goes back to the frequency once the user has read it.
+void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Skarvel"),
+                                explanation(failure, frequencyText), QMessageBox::Ok, this);
+    // The message quotes what the user typed, which must never be read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, &Form1::returnToFrequency);
+    box->open();
+}
+
+void Form1::returnToFrequency()
+{
+    // Not every window manager hands the activation back to the window under a closed box.
+    activateWindow();
+    Text1->setFocus(Qt::OtherFocusReason);
+    Text1->selectAll();
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "form/DipoleLength.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The calculator's one window: a frequency box, a result box, their labels and the Calculate
+// button. The controls keep their drawn places whatever the window's size.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+
+private:
+    void createControls();
+    void placeControls();
+    void chainFocus();
+    void Command1_Click();
+    void reportNoLength(Dipole::Failure failure, const QString &frequencyText);
+    void returnToFrequency();
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text2 = nullptr;
+};

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`), on Debian 12.
+# Installs the Debian packages it lacks first, with sudo when not run as root.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+usage() {
+    echo "usage: scripts/dev.sh run|test" >&2
+    exit 2
+}
+
+install_missing_packages() {
+    local wanted missing=()
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' packaging/debian-packages.txt)
+    for package in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
+            || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    echo "Installing missing packages: ${missing[*]}"
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}
+
+run_program() {
+    build release
+    exec build/release/app/Skarvel
+}
+
+run_tests() {
+    build dev
+    ctest --preset dev
+}
+
+[ $# -eq 1 ] || usage
+case "$1" in
+run) install_missing_packages && run_program ;;
+test) install_missing_packages && run_tests ;;
+*) usage ;;
+esac
