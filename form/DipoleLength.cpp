@@ -35,8 +35,7 @@ class Scanner
 public:
     Scanner(std::string_view text, std::string_view decimalSeparator)
         : m_text(text), m_separator(decimalSeparator)
-    {
-    }
+    { }
 
     bool atEnd() const { return m_pos == m_text.size(); }
 
@@ -143,8 +142,9 @@ Frequency parseFrequency(std::string_view text, std::string_view decimalSeparato
     double value = 0.0;
     const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (error == std::errc::result_out_of_range) {
-        return {0.0, orderOfMagnitude(number) > 0 ? Failure::FrequencyTooLarge
-                                                  : Failure::FrequencyTooSmall};
+        return {0.0,
+                orderOfMagnitude(number) > 0 ? Failure::FrequencyTooLarge
+                                             : Failure::FrequencyTooSmall};
     }
     if (error != std::errc() || end != plain.data() + plain.size())
         return {0.0, Failure::NotANumber};
@@ -156,7 +156,7 @@ Frequency parseFrequency(std::string_view text, std::string_view decimalSeparato
 std::string formatLength(double feet, std::string_view decimalSeparator)
 {
     // Room for the longest shortest form of a double, "-2.2250738585072014e-308".
-    std::array<char, 32> buffer{};
+    std::array<char, 32> buffer {};
     const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), feet).ptr;
 
     const std::string_view point = decimalSeparator.empty() ? "." : decimalSeparator;

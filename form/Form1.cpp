@@ -132,6 +132,7 @@ void Form1::placeControls()
         QWidget *control;
         int left, top, width, height; // twips
     };
+    // clang-format off
     const Placement layout[] = {
         {Label1,   360,  120, 1335, 255},
         {Text1,    360,  360, 1335, 375},
@@ -139,6 +140,7 @@ void Form1::placeControls()
         {Label2,   360,  960, 1815, 255},
         {Text2,    360,  1200, 1335, 375},
     };
+    // clang-format on
     constexpr int clientWidth = 3270;
     constexpr int clientHeight = 1740;
 

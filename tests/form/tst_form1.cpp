@@ -21,8 +21,8 @@ constexpr int twipsPerPixel = 15;
 
 QRect inTwips(const QRect &pixels)
 {
-    return {pixels.x() * twipsPerPixel, pixels.y() * twipsPerPixel,
-            pixels.width() * twipsPerPixel, pixels.height() * twipsPerPixel};
+    return {pixels.x() * twipsPerPixel, pixels.y() * twipsPerPixel, pixels.width() * twipsPerPixel,
+            pixels.height() * twipsPerPixel};
 }
 
 // A fresh, shown and active window for each test.
@@ -35,8 +35,7 @@ public:
         activated = QTest::qWaitForWindowActive(&form);
     }
 
-    template<typename T>
-    T *control(const char *name) const
+    template<typename T> T *control(const char *name) const
     {
         return form.findChild<T *>(QLatin1String(name));
     }
@@ -141,11 +140,16 @@ void TestForm1::startTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Label1") << "Label1" << "Frequency MHz";
-    QTest::newRow("Text1") << "Text1" << "Text1";
-    QTest::newRow("Command1") << "Command1" << "Calculate";
-    QTest::newRow("Label2") << "Label2" << "Dipole Length in feet";
-    QTest::newRow("Text2") << "Text2" << "Text2";
+    QTest::newRow("Label1") << "Label1"
+                            << "Frequency MHz";
+    QTest::newRow("Text1") << "Text1"
+                           << "Text1";
+    QTest::newRow("Command1") << "Command1"
+                              << "Calculate";
+    QTest::newRow("Label2") << "Label2"
+                            << "Dipole Length in feet";
+    QTest::newRow("Text2") << "Text2"
+                           << "Text2";
 }
 
 void TestForm1::startTexts()
@@ -188,8 +192,8 @@ void TestForm1::fonts()
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 
     // Where the drawn face is missing, one of the same widths stands in.
-    const QStringList sameWidths{"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
-                                 "Arial"};
+    const QStringList sameWidths {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
+                                  "Arial"};
     const QFontInfo got(font);
     QVERIFY2(sameWidths.contains(got.family()), qPrintable("got " + got.family()));
     QCOMPARE(got.bold(), bold);
@@ -231,8 +235,8 @@ void TestForm1::boxesAreNamedByTheirLabels()
 {
     Form1 form;
     const auto accessibleName = [&](const char *name) {
-        QAccessibleInterface *box =
-            QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name));
+        QAccessibleInterface *box
+            = QAccessible::queryAccessibleInterface(form.findChild<QWidget *>(name));
         return box ? box->text(QAccessible::Name) : QString();
     };
     QCOMPARE(accessibleName("Text1"), "Frequency MHz");
@@ -253,9 +257,9 @@ void TestForm1::tabCycles_data()
     QTest::addColumn<QStringList>("visits");
 
     QTest::newRow("Tab") << Qt::KeyboardModifiers()
-                         << QStringList{"Text1", "Text2", "Command1", "Text1"};
+                         << QStringList {"Text1", "Text2", "Command1", "Text1"};
     QTest::newRow("Shift+Tab") << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                               << QStringList{"Text2", "Text1", "Command1", "Text2"};
+                               << QStringList {"Text2", "Text1", "Command1", "Text2"};
 }
 
 void TestForm1::tabCycles()
@@ -350,18 +354,30 @@ void TestForm1::noLengthLeavesBothBoxes_data()
     QTest::addColumn<QString>("frequency");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("empty box") << "" << "is not a number";
-    QTest::newRow("letters") << "abc" << "is not a number";
-    QTest::newRow("unit typed along") << "14MHz" << "is not a number";
-    QTest::newRow("comma in a point locale") << "14,2" << "is not a number";
-    QTest::newRow("infinity") << "inf" << "is not a number";
-    QTest::newRow("not a number") << "nan" << "is not a number";
-    QTest::newRow("markup is shown as typed") << "<b>14</b>" << "“<b>14</b>” is not a number";
-    QTest::newRow("zero") << "0" << "is a frequency of zero";
-    QTest::newRow("negative zero") << "-0" << "is a frequency of zero";
-    QTest::newRow("zero with decimals") << "0.000" << "is a frequency of zero";
-    QTest::newRow("too small") << "1e-310" << "is too small a frequency";
-    QTest::newRow("too large") << "1e400" << "is too large a frequency";
+    QTest::newRow("empty box") << ""
+                               << "is not a number";
+    QTest::newRow("letters") << "abc"
+                             << "is not a number";
+    QTest::newRow("unit typed along") << "14MHz"
+                                      << "is not a number";
+    QTest::newRow("comma in a point locale") << "14,2"
+                                             << "is not a number";
+    QTest::newRow("infinity") << "inf"
+                              << "is not a number";
+    QTest::newRow("not a number") << "nan"
+                                  << "is not a number";
+    QTest::newRow("markup is shown as typed") << "<b>14</b>"
+                                              << "“<b>14</b>” is not a number";
+    QTest::newRow("zero") << "0"
+                          << "is a frequency of zero";
+    QTest::newRow("negative zero") << "-0"
+                                   << "is a frequency of zero";
+    QTest::newRow("zero with decimals") << "0.000"
+                                        << "is a frequency of zero";
+    QTest::newRow("too small") << "1e-310"
+                               << "is too small a frequency";
+    QTest::newRow("too large") << "1e400"
+                               << "is too large a frequency";
 }
 
 void TestForm1::noLengthLeavesBothBoxes()
