@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "form/Form1.h"
 
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -86,10 +87,21 @@ QString explanation(Dipole::Failure failure, const QString &frequencyText)
     return {};
 }
 
+// Qt presents a top-level plain widget to assistive technology as a bare pane; screen readers
+// announce a window, its title included, only for the window role.
+QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Form1") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent) : QWidget(parent)
 {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleWindow), true);
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Skarvel"));
     setFont(windowFont());

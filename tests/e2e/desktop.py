@@ -1,0 +1,277 @@
+# SPDX-License-Identifier: MIT
+"""A private desktop for driving the real Skarvel binary from outside its process.
+
+Desktop starts an X server on a display of its own choosing, a window manager and a D-Bus
+session with the accessibility bus behind it; Skarvel runs there as on a user's desktop, and is
+reached only as a user or a screen reader reaches it: X input, the clipboard, screenshots and
+AT-SPI. Everything started is stopped again, by process group, however a test ends.
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+TOOLS = {
+    "Xvfb": "xvfb",
+    "openbox": "openbox",
+    "xdotool": "xdotool",
+    "xclip": "xclip",
+    "xwininfo": "x11-utils",
+    "xprop": "x11-utils",
+    "import": "imagemagick",
+    "convert": "imagemagick",
+    "dbus-daemon": "dbus-daemon",
+    "dbus-send": "dbus-bin",
+}
+
+# Pixel places of the controls in the window, at 15 twips to the pixel.
+LAYOUT = {
+    "Label1": (24, 8, 89, 17),
+    "Text1": (24, 24, 89, 25),
+    "Command1": (152, 16, 57, 25),
+    "Label2": (24, 64, 121, 17),
+    "Text2": (24, 80, 89, 25),
+}
+CLIENT_SIZE = (218, 116)
+
+
+def require_tools():
+    """Fails, naming the Debian packages, when a tool the tests drive is missing."""
+    missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
+    if missing:
+        raise RuntimeError("end-to-end tests need these Debian packages: " + " ".join(missing))
+
+
+def wait_for(predicate, what, timeout=5.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self):
+        require_tools()
+        self._groups = []
+        try:
+            self.display = self._start_x_server()
+            self.env = dict(os.environ, DISPLAY=self.display)
+            self.env.pop("WAYLAND_DISPLAY", None)
+            # A user's session has a private runtime folder; so does this one.
+            self._runtime = tempfile.TemporaryDirectory(prefix="skarvel-e2e-")
+            self.env["XDG_RUNTIME_DIR"] = self._runtime.name
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+            self._start_accessibility_bus()
+            self._start_window_manager()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _spawn(self, argv, **kwargs):
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(argv, start_new_session=True, **kwargs)
+        self._groups.append(process)
+        return process
+
+    def _read_line(self, fd, what):
+        ready, _, _ = select.select([fd], [], [], 10)
+        if not ready:
+            raise RuntimeError(f"{what} did not start")
+        line = b""
+        while not line.endswith(b"\n"):
+            chunk = os.read(fd, 256)
+            if not chunk:
+                break
+            line += chunk
+        os.close(fd)
+        return line.decode().strip()
+
+    def _start_x_server(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        os.close(write_end)
+        return ":" + self._read_line(read_end, "Xvfb")
+
+    def _start_session_bus(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                    pass_fds=(write_end,), env=self.env)
+        os.close(write_end)
+        return self._read_line(read_end, "the D-Bus session")
+
+    def _start_accessibility_bus(self):
+        # Qt does not start the accessibility bus itself: asking for its address does.
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                       env=self.env, check=True, capture_output=True, timeout=10)
+
+    def _start_window_manager(self):
+        self._spawn(["openbox", "--sm-disable"], env=self.env)
+
+        def managed():
+            out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+            return "window id" in out
+
+        wait_for(managed, "the window manager")
+
+    def stop(self):
+        for process in reversed(self._groups):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for process in reversed(self._groups):
+            try:
+                process.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self._groups.clear()
+        if getattr(self, "_runtime", None):
+            self._runtime.cleanup()
+            self._runtime = None
+
+    def run(self, *argv, check=True, input=None):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, input=input,
+                                check=False, timeout=20)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{' '.join(argv)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def launch(self, binary, scale=None, accessible=False):
+        env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        if scale is not None:
+            env["QT_SCALE_FACTOR"] = str(scale)
+        if accessible:
+            # QT_ACCESSIBILITY=1 alone leaves the AT-SPI desktop empty.
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        process = self._spawn([binary], env=env, stderr=None)
+        return Skarvel(self, process)
+
+    def clipboard(self):
+        return self.run("xclip", "-o", "-selection", "clipboard", check=False)
+
+
+class Skarvel:
+    """The running program and its window, as seen from the X server."""
+
+    def __init__(self, desktop, process):
+        self.desktop = desktop
+        self.process = process
+        self.window = wait_for(self._main_window, "the Skarvel window")
+        self.origin = self.client_geometry()[:2]
+
+    def _visible_windows(self):
+        out = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                               str(self.process.pid), "--name", "^Skarvel$", check=False)
+        return out.split()
+
+    def _main_window(self):
+        windows = self._visible_windows()
+        return windows[0] if len(windows) == 1 else None
+
+    def client_geometry(self, window=None):
+        info = self.desktop.run("xwininfo", "-id", window or self.window)
+        field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+
+    def title(self):
+        return self.desktop.run("xdotool", "getwindowname", self.window).strip()
+
+    def warning(self):
+        """The message box's window, if one is shown."""
+        others = [w for w in self._visible_windows() if w != self.window]
+        return others[0] if others else None
+
+    def click(self, control, scale=1):
+        left, top, width, height = LAYOUT[control]
+        x = self.origin[0] + (left + width // 2) * scale
+        y = self.origin[1] + (top + height // 2) * scale
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def park_mouse(self):
+        self.desktop.run("xdotool", "mousemove", "0", "0")
+
+    def key(self, *keys):
+        self.desktop.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        if text:
+            self.desktop.run("xdotool", "type", "--delay", "1", "--", text)
+
+    def copied(self, expected):
+        """Ctrl+C in the focused control, then what the clipboard holds once it is expected."""
+        self.key("ctrl+c")
+        try:
+            wait_for(lambda: self.desktop.clipboard() == expected,
+                     f"the clipboard to hold {expected!r}", timeout=3)
+            return expected
+        except AssertionError:
+            return self.desktop.clipboard()
+
+    def read_box(self, control, expected):
+        """What a box shows, as a person reads it: click in it, select all and copy."""
+        self.click(control)
+        self.key("ctrl+a")
+        return self.copied(expected)
+
+    def set_box(self, control, text):
+        self.click(control)
+        self.key("ctrl+a")
+        if text:
+            self.type(text)
+        else:
+            self.key("Delete")
+
+    def screenshot(self, window=None):
+        """The window's client area as rows of RGB bytes."""
+        width, height = self.client_geometry(window)[2:]
+        raw = subprocess.run(["import", "-window", window or self.window, "-depth", "8", "rgb:-"],
+                             env=self.desktop.env, capture_output=True, check=True,
+                             timeout=20).stdout
+        return Image(width, height, raw)
+
+    def wait_for_exit(self, timeout=3):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"Skarvel still running {timeout} s after its window closed")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Image:
+    def __init__(self, width, height, rgb):
+        assert len(rgb) == width * height * 3, "screenshot of an unexpected size"
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.rgb[offset:offset + 3])
+
+    def crop(self, left, top, width, height):
+        rows = [self.rgb[((top + y) * self.width + left) * 3:
+                         ((top + y) * self.width + left + width) * 3] for y in range(height)]
+        return Image(width, height, b"".join(rows))
+
+    def ink_columns(self, threshold=100):
+        """The columns holding dark pixels: text drawn on the light window."""
+        return sorted({x for y in range(self.height) for x in range(self.width)
+                       if max(self.pixel(x, y)) < threshold})

@@ -1,0 +1,114 @@
+# SPDX-License-Identifier: MIT
+"""Skarvel as a person uses it: real keys and clicks on the real window, under a window manager."""
+
+import argparse
+import struct
+import sys
+import unittest
+from pathlib import Path
+
+import desktop as dt
+
+BINARY = None
+SCREENSHOT = Path(__file__).resolve().parents[2] / "docs" / "skarvel.png"
+
+
+def setUpModule():
+    global DESKTOP
+    DESKTOP = dt.Desktop()
+
+
+def tearDownModule():
+    DESKTOP.stop()
+
+
+class PersonTest(unittest.TestCase):
+    def setUp(self):
+        self.app = DESKTOP.launch(BINARY)
+        self.addCleanup(self.app.stop)
+
+    def calculate(self, frequency):
+        self.app.set_box("Text1", frequency)
+        self.app.click("Command1")
+
+    def dismiss_warning(self):
+        box = dt.wait_for(self.app.warning, "the warning box")
+        DESKTOP.run("xdotool", "windowactivate", "--sync", box)
+        self.app.key("Return")
+        dt.wait_for(lambda: self.app.warning() is None, "the warning box to close")
+
+    def test_start(self):
+        self.assertEqual(self.app.title(), "Skarvel")
+        self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
+        # The focus starts on Calculate: Space presses it on the start text, which warns.
+        self.app.key("space")
+        self.dismiss_warning()
+        self.assertEqual(self.app.copied("Text1"), "Text1")
+        self.assertEqual(self.app.read_box("Text2", "Text2"), "Text2")
+
+    def test_calculates(self):
+        for frequency, length in [("14", "33.42857142857143"), ("-7", "-66.85714285714286"),
+                                  ("468", "1")]:
+            with self.subTest(frequency=frequency):
+                self.calculate(frequency)
+                self.assertEqual(self.app.read_box("Text2", length), length)
+
+    def test_no_length_keeps_the_result_and_returns_to_the_frequency(self):
+        self.calculate("14")
+        previous = "33.42857142857143"
+        self.assertEqual(self.app.read_box("Text2", previous), previous)
+        for frequency in ["abc", "0", ""]:
+            with self.subTest(frequency=frequency):
+                self.calculate(frequency)
+                self.dismiss_warning()
+                if frequency:
+                    # Back in the frequency box with all of it selected.
+                    self.assertEqual(self.app.copied(frequency), frequency)
+                self.assertEqual(self.app.read_box("Text2", previous), previous)
+        # Typing straight after the warning replaces the frequency.
+        self.calculate("abc")
+        self.dismiss_warning()
+        self.app.type("7")
+        self.app.click("Command1")
+        self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
+
+    def test_tab_order(self):
+        self.app.key("Tab")
+        self.assertEqual(self.app.copied("Text1"), "Text1")
+        self.app.key("Tab")
+        self.assertEqual(self.app.copied("Text2"), "Text2")
+        self.app.key("Tab")
+        self.app.key("space")  # on Calculate again: the start text warns
+        dt.wait_for(self.app.warning, "the warning box after Tab reached Calculate")
+
+    def test_resizing_moves_nothing(self):
+        self.app.park_mouse()
+        before = self.app.screenshot()
+        for width, height in [(420, 300), (150, 80)]:
+            with self.subTest(size=(width, height)):
+                DESKTOP.run("xdotool", "windowsize", "--sync", self.app.window, str(width),
+                            str(height))
+                dt.wait_for(lambda: self.app.client_geometry()[2:] == (width, height),
+                            "the new size")
+                shown = min(width, before.width), min(height, before.height)
+                expected = before.crop(0, 0, *shown).rgb
+                dt.wait_for(lambda: self.app.screenshot().crop(0, 0, *shown).rgb == expected,
+                            "the controls to look as before", timeout=2)
+
+    def test_closing_through_the_window_manager_ends_the_program(self):
+        DESKTOP.run("xdotool", "windowactivate", "--sync", self.app.window)
+        self.app.key("alt+F4")  # the window manager sends WM_DELETE_WINDOW
+        self.assertEqual(self.app.wait_for_exit(), 0)
+
+    def test_committed_screenshot_has_the_window_size(self):
+        header = SCREENSHOT.read_bytes()[:24]
+        self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", header[16:24]), dt.CLIENT_SIZE)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    args, rest = parser.parse_known_args()
+    BINARY = args.binary
+    unittest.main(argv=[sys.argv[0]] + rest)

@@ -1,0 +1,142 @@
+# SPDX-License-Identifier: MIT
+"""Skarvel as a screen reader meets it over AT-SPI, and as a HiDPI screen shows it."""
+
+import argparse
+import os
+import sys
+import unittest
+import warnings
+
+import desktop as dt
+
+BINARY = None
+
+
+def setUpModule():
+    global DESKTOP, pyatspi
+    DESKTOP = dt.Desktop()
+    # The AT-SPI client library finds the bus through these when it is first imported.
+    os.environ["DISPLAY"] = DESKTOP.display
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = DESKTOP.env["DBUS_SESSION_BUS_ADDRESS"]
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    try:
+        import pyatspi
+    except ImportError as error:
+        DESKTOP.stop()
+        raise RuntimeError("screen reader tests need Debian's python3-pyatspi for "
+                           "/usr/bin/python3") from error
+
+
+def tearDownModule():
+    DESKTOP.stop()
+
+
+def accessible_application(pid):
+    def find():
+        for application in pyatspi.Registry.getDesktop(0):
+            if application is not None and application.get_process_id() == pid:
+                return application
+        return None
+
+    return dt.wait_for(find, "Skarvel on the accessibility bus", timeout=10)
+
+
+def find_role(root, role, name=None):
+    return pyatspi.findDescendant(
+        root, lambda node: node.getRole() == role and (name is None or node.name == name))
+
+
+def screen_rect(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x, extents.y, extents.width, extents.height
+
+
+class ScreenReaderTest(unittest.TestCase):
+    def launch(self, scale=None):
+        app = DESKTOP.launch(BINARY, scale=scale, accessible=True)
+        self.addCleanup(app.stop)
+        application = accessible_application(app.process.pid)
+        window = dt.wait_for(lambda: find_role(application, pyatspi.ROLE_FRAME, "Skarvel"),
+                             "the window on the accessibility bus")
+        return app, application, window
+
+    def test_names_roles_and_actions(self):
+        _, application, window = self.launch()
+        self.assertEqual(application.name, "Skarvel")
+        for label in ["Frequency MHz", "Dipole Length in feet"]:
+            with self.subTest(box=label):
+                box = find_role(window, pyatspi.ROLE_TEXT, label)
+                self.assertIsNotNone(box, f"no text box named {label!r}")
+                self.assertTrue(box.getState().contains(pyatspi.STATE_EDITABLE))
+        button = find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate")
+        self.assertIsNotNone(button)
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        self.assertIn("Press", names)
+        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
+
+    def test_calculates_through_the_accessible_interfaces(self):
+        _, _, window = self.launch()
+        frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
+        length = find_role(window, pyatspi.ROLE_TEXT, "Dipole Length in feet")
+        button = find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate")
+
+        frequency.queryEditableText().setTextContents("7")
+        self.assertEqual(frequency.queryText().getText(0, -1), "7")
+        action = button.queryAction()
+        action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+        text = length.queryText()
+        dt.wait_for(lambda: text.getText(0, -1) == "66.85714285714286",
+                    "the length in the result box")
+
+    def test_extents_follow_the_layout(self):
+        # Qt reports AT-SPI extents in device-independent pixels, so at either scale they are
+        # the layout table's own pixels, relative to the window.
+        for scale in [1, 2]:
+            with self.subTest(scale=scale):
+                _, _, window = self.launch(scale)
+                left, top, width, height = screen_rect(window)
+                self.assertEqual((width, height), dt.CLIENT_SIZE)
+                for name, label in [("Label1", "Frequency MHz"), ("Text1", "Frequency MHz"),
+                                    ("Command1", "Calculate"),
+                                    ("Label2", "Dipole Length in feet"),
+                                    ("Text2", "Dipole Length in feet")]:
+                    role = {"Label": pyatspi.ROLE_LABEL, "Text": pyatspi.ROLE_TEXT,
+                            "Command": pyatspi.ROLE_PUSH_BUTTON}[name.rstrip("12")]
+                    x, y, w, h = screen_rect(find_role(window, role, label))
+                    self.assertEqual((x - left, y - top, w, h), dt.LAYOUT[name], name)
+
+
+class HiDpiTest(unittest.TestCase):
+    def assert_drawn_at(self, app, scale):
+        """Every control where the layout puts it at this scale, its text inside it."""
+        shot = app.screenshot()
+        for name, (left, top, width, height) in dt.LAYOUT.items():
+            with self.subTest(scale=scale, control=name):
+                inset = 3 * scale if name.startswith(("Text", "Command")) else 0
+                inside = shot.crop(left * scale + inset, top * scale + inset,
+                                   width * scale - 2 * inset, height * scale - 2 * inset)
+                ink = inside.ink_columns()
+                self.assertTrue(ink, f"{name} shows no text")
+                self.assertLess(ink[-1], inside.width - 1, f"{name}'s text runs into its edge")
+                if name.startswith("Text"):
+                    self.assertEqual(inside.pixel(inside.width - 2, 1), (255, 255, 255),
+                                     f"{name} is not a white box at its place")
+
+    def test_scale_two_doubles_the_window(self):
+        for scale in [1, 2]:
+            app = DESKTOP.launch(BINARY, scale=scale)
+            self.addCleanup(app.stop)
+            app.park_mouse()
+            width, height = dt.CLIENT_SIZE
+            self.assertEqual(app.client_geometry()[2:], (width * scale, height * scale))
+            self.assert_drawn_at(app, scale)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    args, rest = parser.parse_known_args()
+    BINARY = args.binary
+    unittest.main(argv=[sys.argv[0]] + rest)
