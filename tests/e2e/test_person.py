@@ -40,6 +40,9 @@ class PersonTest(unittest.TestCase):
     def test_start(self):
         self.assertEqual(self.app.title(), "Skarvel")
         self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
+        # The desktop entry's StartupWMClass matches the window to its menu entry.
+        self.assertIn('WM_CLASS(STRING) = "Skarvel", "Skarvel"',
+                      DESKTOP.run("xprop", "-id", self.app.window, "WM_CLASS"))
         # The focus starts on Calculate: Space presses it on the start text, which warns.
         self.app.key("space")
         self.dismiss_warning()
