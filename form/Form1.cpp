@@ -46,21 +46,22 @@ std::string_view view(const QByteArray &utf8)
     return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
 }
 
-// The user's text as a message quotes it: control characters made visible, and a pasted
-// page cut short so that the box stays readable.
+// The user's text as a message quotes it: control and bidirectional formatting characters made
+// visible, so that none of them can hide or reorder the sentence, and a pasted page cut short
+// so that the box stays readable.
 QString quoted(const QString &text)
 {
     constexpr qsizetype longest = 40;
     QString shown = text;
-    for (QChar &c : shown) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
     if (shown.size() > longest) {
         qsizetype cut = longest - 1;
         if (shown.at(cut - 1).isHighSurrogate())
             --cut;
         shown = shown.left(cut) + QChar(0x2026);
+    }
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QChar::ReplacementCharacter;
     }
     return QChar(0x201C) + shown + QChar(0x201D);
 }
@@ -181,22 +182,30 @@ void Form1::Command1_Click()
         reportNoLength(length.failure, frequency);
         return;
     }
+    // A warning still up is about an earlier text; the new length answers it.
+    delete warning;
     Text2->setText(QString::fromStdString(length.feet));
     // The full quotient is wider than the box; show its leading digits, not its tail.
     Text2->setCursorPosition(0);
 }
 
-// The box is window-modal but runs no event loop of its own: the handler returns at once, and
-// the focus goes back to the frequency once the user has read it.
+// The warning is not modal: the window can still be edited, pressed and closed while it shows.
+// One box serves every failure, so pressing Calculate again does not stack them up.
 void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Skarvel"),
-                                explanation(failure, frequencyText), QMessageBox::Ok, this);
-    // The message quotes what the user typed, which must never be read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, &Form1::returnToFrequency);
-    box->open();
+    if (!warning) {
+        warning = new QMessageBox(QMessageBox::Warning, tr("Skarvel"), QString(),
+                                  QMessageBox::Ok, this);
+        warning->setWindowModality(Qt::NonModal);
+        // The message quotes what the user typed, which must never be read as markup.
+        warning->setTextFormat(Qt::PlainText);
+        warning->setAttribute(Qt::WA_DeleteOnClose);
+        connect(warning, &QMessageBox::finished, this, &Form1::returnToFrequency);
+    }
+    warning->setText(explanation(failure, frequencyText));
+    warning->show();
+    warning->raise();
+    warning->activateWindow();
 }
 
 void Form1::returnToFrequency()

@@ -3,10 +3,12 @@
 
 #include "form/DipoleLength.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 
 // The calculator's one window: a frequency box, a result box, their labels and the Calculate
@@ -31,4 +33,5 @@ private:
     QPushButton *Command1 = nullptr;
     QLabel *Label2 = nullptr;
     QLineEdit *Text2 = nullptr;
+    QPointer<QMessageBox> warning;
 };

@@ -37,9 +37,15 @@ run_program() {
     exec build/release/app/Skarvel
 }
 
+# The whole suite in the debug build, the QtTest suites again under the sanitizers, then a
+# bounded fuzz run of the computing step.
 run_tests() {
     build dev
     ctest --preset dev
+    build asan
+    ctest --preset asan
+    build fuzz
+    ctest --preset fuzz
 }
 
 [ $# -eq 1 ] || usage

@@ -103,6 +103,13 @@ class PersonTest(unittest.TestCase):
         self.app.key("alt+F4")  # the window manager sends WM_DELETE_WINDOW
         self.assertEqual(self.app.wait_for_exit(), 0)
 
+    def test_closing_with_the_warning_open_ends_the_program(self):
+        self.app.key("space")
+        dt.wait_for(self.app.warning, "the warning box")
+        DESKTOP.run("xdotool", "windowactivate", "--sync", self.app.window)
+        self.app.key("alt+F4")
+        self.assertEqual(self.app.wait_for_exit(), 0)
+
     def test_committed_screenshot_has_the_window_size(self):
         header = SCREENSHOT.read_bytes()[:24]
         self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")

@@ -5,10 +5,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
@@ -93,10 +95,15 @@ private slots:
     void noLengthLeavesBothBoxes();
     void warningQuotesLongInputShortened();
     void buttonRightAfterStartWarns();
+    void hostilePastes_data();
+    void hostilePastes();
+    void oneWarningServesRepeatedFailures();
+    void aLengthTakesAStaleWarningAway();
 
     void resizeMovesNothing_data();
     void resizeMovesNothing();
     void closingEndsTheEventLoop();
+    void closingWithTheWarningOpenEndsTheEventLoop();
 };
 
 void TestForm1::initTestCase()
@@ -436,6 +443,81 @@ void TestForm1::buttonRightAfterStartWarns()
     shown.warning()->accept();
 }
 
+void TestForm1::hostilePastes_data()
+{
+    QTest::addColumn<QByteArray>("clipboard"); // text/plain as another program offers it
+    QTest::addColumn<QString>("length");       // empty where a warning is due
+
+    const QByteArray megabyte(1 << 20, '0');
+    QTest::newRow("megabyte number") << "14." + megabyte << "33.42857142857143";
+    QTest::newRow("megabyte of junk") << QByteArray(1 << 20, 'x') << QString();
+    QTest::newRow("megabyte of digits beyond range") << "1" + megabyte << QString();
+    QTest::newRow("control character") << QByteArray("14\x07") << QString();
+    QTest::newRow("NUL inside") << QByteArray("14\0" "2", 4) << QString();
+    QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe" "14") << QString();
+    QTest::newRow("right-to-left override") << QByteArray("\xe2\x80\xae" "14") << QString();
+    QTest::newRow("right-to-left mark") << QByteArray("14\xe2\x80\x8f") << QString();
+    QTest::newRow("arabic-indic digits") << QByteArray("\xd9\xa1\xd9\xa4") << QString();
+    QTest::newRow("fullwidth digits") << QByteArray("\xef\xbc\x91\xef\xbc\x94") << QString();
+}
+
+void TestForm1::hostilePastes()
+{
+    QFETCH(QByteArray, clipboard);
+    QFETCH(QString, length);
+
+    ShownForm shown;
+    shown.typeFrequency("7");
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    const QString previous = shown.text2()->text();
+
+    auto *offered = new QMimeData;
+    offered->setData("text/plain", clipboard);
+    QGuiApplication::clipboard()->setMimeData(offered);
+    const QString pasted = QGuiApplication::clipboard()->text();
+    shown.text1()->setFocus();
+    shown.text1()->selectAll();
+    QTest::keyClick(shown.text1(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(shown.text1()->text().size(), pasted.size());
+    QCOMPARE(shown.text1()->text(), pasted);
+
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QCOMPARE(shown.text1()->text(), pasted);
+    QCOMPARE(shown.text2()->text(), length.isEmpty() ? previous : length);
+    QCOMPARE(bool(shown.warning()), length.isEmpty());
+    if (QMessageBox *warning = shown.warning()) {
+        // Nothing the user pasted reaches the message as a control or formatting character.
+        for (const QChar c : warning->text()) {
+            QVERIFY(c.category() != QChar::Other_Control);
+            QVERIFY(c.category() != QChar::Other_Format);
+        }
+        QVERIFY(warning->text().size() < 200);
+    }
+}
+
+void TestForm1::oneWarningServesRepeatedFailures()
+{
+    ShownForm shown;
+    shown.typeFrequency("abc");
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.typeFrequency("0");
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QCOMPARE(shown.form.findChildren<QMessageBox *>().size(), 1);
+    QVERIFY(shown.warning()->text().contains("“0” is a frequency of zero"));
+}
+
+void TestForm1::aLengthTakesAStaleWarningAway()
+{
+    ShownForm shown;
+    shown.typeFrequency("abc");
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QVERIFY(shown.warning());
+    shown.typeFrequency("468");
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QCOMPARE(shown.text2()->text(), "1");
+    QVERIFY(!shown.warning());
+}
+
 void TestForm1::resizeMovesNothing_data()
 {
     QTest::addColumn<QSize>("size");
@@ -466,6 +548,22 @@ void TestForm1::closingEndsTheEventLoop()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // Should the close not end the loop, this ends it with a status that fails the test.
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(0, &form, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!form.isVisible());
+}
+
+void TestForm1::closingWithTheWarningOpenEndsTheEventLoop()
+{
+    QApplication::setQuitOnLastWindowClosed(true);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.findChild<QPushButton *>("Command1"), Qt::LeftButton);
+    QMessageBox *warning = form.findChild<QMessageBox *>();
+    QVERIFY(warning && warning->isVisible());
+
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QTimer::singleShot(0, &form, &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
