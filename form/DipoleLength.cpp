@@ -54,8 +54,11 @@ public:
         if (m_separator.empty() || !m_text.substr(m_pos).starts_with(m_separator))
             return false;
         m_pos += m_separator.size();
+        m_tookLocaleSeparator = true;
         return true;
     }
+
+    bool tookLocaleSeparator() const { return m_tookLocaleSeparator; }
 
     std::string_view takeDigits()
     {
@@ -69,16 +72,40 @@ private:
     std::string_view m_text;
     std::string_view m_separator;
     std::size_t m_pos = 0;
+    bool m_tookLocaleSeparator = false;
 };
 
 // The pieces of a well-formed number, kept to tell an overflow from an underflow when the
 // conversion reports that the value is out of range.
 struct DecimalNumber {
+    bool negative = false;
     std::string_view integerDigits;
+    bool hasPoint = false;
     std::string_view fractionDigits;
+    bool hasExponent = false;
     bool negativeExponent = false;
     std::string_view exponentDigits;
 };
+
+// The number in the one spelling std::from_chars takes: no '+' sign, '.' as the point.
+std::string respelt(const DecimalNumber &number)
+{
+    std::string plain;
+    plain.reserve(number.integerDigits.size() + number.fractionDigits.size()
+                  + number.exponentDigits.size() + 4);
+    if (number.negative)
+        plain += '-';
+    plain += number.integerDigits;
+    if (number.hasPoint) {
+        plain += '.';
+        plain += number.fractionDigits;
+    }
+    if (number.hasExponent) {
+        plain += number.negativeExponent ? "e-" : "e";
+        plain += number.exponentDigits;
+    }
+    return plain;
+}
 
 // Decimal exponent of the leading significant digit, read as 0.d... x 10^order. Only its sign is
 // used, so the exponent saturates rather than overflowing on absurdly long exponents.
@@ -103,17 +130,19 @@ long orderOfMagnitude(const DecimalNumber &number)
 
 Frequency parseFrequency(std::string_view text, std::string_view decimalSeparator)
 {
-    Scanner scanner(trimBlanks(text), decimalSeparator);
+    const std::string_view trimmed = trimBlanks(text);
+    Scanner scanner(trimmed, decimalSeparator);
     DecimalNumber number;
-    const bool negative = !scanner.take('+') && scanner.take('-');
+    const bool leadingPlus = scanner.take('+');
+    number.negative = !leadingPlus && scanner.take('-');
     number.integerDigits = scanner.takeDigits();
-    const bool hasPoint = scanner.takeDecimalPoint();
-    if (hasPoint)
+    number.hasPoint = scanner.takeDecimalPoint();
+    if (number.hasPoint)
         number.fractionDigits = scanner.takeDigits();
     if (number.integerDigits.empty() && number.fractionDigits.empty())
         return {0.0, Failure::NotANumber};
-    const bool hasExponent = scanner.take('e') || scanner.take('E');
-    if (hasExponent) {
+    number.hasExponent = scanner.take('e') || scanner.take('E');
+    if (number.hasExponent) {
         number.negativeExponent = !scanner.take('+') && scanner.take('-');
         number.exponentDigits = scanner.takeDigits();
         if (number.exponentDigits.empty())
@@ -122,21 +151,12 @@ Frequency parseFrequency(std::string_view text, std::string_view decimalSeparato
     if (!scanner.atEnd())
         return {0.0, Failure::NotANumber};
 
-    // std::from_chars rounds correctly but takes neither '+' nor a locale's separator, so it
-    // reads the number respelt in its own plain form.
-    std::string plain;
-    plain.reserve(number.integerDigits.size() + number.fractionDigits.size()
-                  + number.exponentDigits.size() + 4);
-    if (negative)
-        plain += '-';
-    plain += number.integerDigits;
-    if (hasPoint) {
-        plain += '.';
-        plain += number.fractionDigits;
-    }
-    if (hasExponent) {
-        plain += number.negativeExponent ? "e-" : "e";
-        plain += number.exponentDigits;
+    // std::from_chars rounds correctly; text it would not take as it stands is respelt first.
+    std::string respelling;
+    std::string_view plain = trimmed;
+    if (leadingPlus || scanner.tookLocaleSeparator()) {
+        respelling = respelt(number);
+        plain = respelling;
     }
 
     double value = 0.0;
@@ -157,17 +177,15 @@ std::string formatLength(double feet, std::string_view decimalSeparator)
 {
     // Room for the longest shortest form of a double, "-2.2250738585072014e-308".
     std::array<char, 32> buffer {};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), feet).ptr;
+    const char *end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), feet).ptr;
+    const std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
-    const std::string_view point = decimalSeparator.empty() ? "." : decimalSeparator;
+    const auto point = digits.find('.');
+    if (point == std::string_view::npos || decimalSeparator.empty() || decimalSeparator == ".")
+        return std::string(digits);
     std::string text;
-    text.reserve(static_cast<std::size_t>(end - buffer.data()) + point.size());
-    for (const char *c = buffer.data(); c != end; ++c) {
-        if (*c == '.')
-            text += point;
-        else
-            text += *c;
-    }
+    text.reserve(digits.size() + decimalSeparator.size());
+    text.append(digits.substr(0, point)).append(decimalSeparator).append(digits.substr(point + 1));
     return text;
 }
 

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`), on Debian 12.
+# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`), on Debian 12;
+# `bench-startup` and `bench-calc` build the optimised program and run a benchmark.
 # Installs the Debian packages it lacks first, with sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 usage() {
-    echo "usage: scripts/dev.sh run|test" >&2
+    echo "usage: scripts/dev.sh run|test|bench-startup|bench-calc" >&2
     exit 2
 }
 
 install_missing_packages() {
     local wanted missing=()
-    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' packaging/debian-packages.txt)
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@")
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
             || missing+=("$package")
@@ -48,9 +49,15 @@ run_tests() {
     ctest --preset fuzz
 }
 
+packages=packaging/debian-packages.txt
+bench_packages=packaging/debian-packages-bench.txt
 [ $# -eq 1 ] || usage
 case "$1" in
-run) install_missing_packages && run_program ;;
-test) install_missing_packages && run_tests ;;
+run) install_missing_packages "$packages" && run_program ;;
+test) install_missing_packages "$packages" && run_tests ;;
+bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
+    && bench/startup build/release ;;
+bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \
+    && build/release/bench/bench_calc ;;
 *) usage ;;
 esac

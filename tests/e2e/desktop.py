@@ -59,7 +59,7 @@ def wait_for(predicate, what, timeout=5.0, interval=0.02):
 
 
 class Desktop:
-    def __init__(self):
+    def __init__(self, window_manager=True):
         require_tools()
         self._groups = []
         try:
@@ -71,7 +71,8 @@ class Desktop:
             self.env["XDG_RUNTIME_DIR"] = self._runtime.name
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             self._start_accessibility_bus()
-            self._start_window_manager()
+            if window_manager:
+                self._start_window_manager()
         except BaseException:
             self.stop()
             raise
