@@ -34,7 +34,7 @@ long smapsField(pid_t pid, const std::string &field)
 
 bool waitForMap(Display *display, Clock::time_point deadline)
 {
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    pollfd connection {ConnectionNumber(display), POLLIN, 0};
     while (Clock::now() < deadline) {
         while (XPending(display)) {
             XEvent event;

@@ -37,7 +37,7 @@ public:
         : m_text(text), m_separator(decimalSeparator)
     { }
 
-    bool atEnd() const { return m_pos == m_text.size(); }
+    [[nodiscard]] bool atEnd() const { return m_pos == m_text.size(); }
 
     bool take(char c)
     {
@@ -58,7 +58,7 @@ public:
         return true;
     }
 
-    bool tookLocaleSeparator() const { return m_tookLocaleSeparator; }
+    [[nodiscard]] bool tookLocaleSeparator() const { return m_tookLocaleSeparator; }
 
     std::string_view takeDigits()
     {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <array>
 #include <limits>
 #include <string_view>
 
@@ -146,13 +147,13 @@ void Form1::placeControls()
         int left, top, width, height; // twips
     };
     // clang-format off
-    const Placement layout[] = {
+    const std::array<Placement, 5> layout{{
         {Label1,   360,  120, 1335, 255},
         {Text1,    360,  360, 1335, 375},
         {Command1, 2280, 240, 855,  375},
         {Label2,   360,  960, 1815, 255},
         {Text2,    360,  1200, 1335, 375},
-    };
+    }};
     // clang-format on
     constexpr int clientWidth = 3270;
     constexpr int clientHeight = 1740;
@@ -194,8 +195,8 @@ void Form1::Command1_Click()
 void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText)
 {
     if (!warning) {
-        warning = new QMessageBox(QMessageBox::Warning, tr("Skarvel"), QString(),
-                                  QMessageBox::Ok, this);
+        warning = new QMessageBox(QMessageBox::Warning, tr("Skarvel"), QString(), QMessageBox::Ok,
+                                  this);
         warning->setWindowModality(Qt::NonModal);
         // The message quotes what the user typed, which must never be read as markup.
         warning->setTextFormat(Qt::PlainText);

@@ -16,8 +16,8 @@ struct Box {
 
 // The same places, in pixels, as the real window.
 constexpr Box controls[] = {
-    {24, 8, 89, 17, "Frequency MHz", false},  {24, 24, 89, 25, "Text1", true},
-    {152, 16, 57, 25, "Calculate", true},     {24, 64, 121, 17, "Dipole Length in feet", false},
+    {24, 8, 89, 17, "Frequency MHz", false}, {24, 24, 89, 25, "Text1", true},
+    {152, 16, 57, 25, "Calculate", true},    {24, 64, 121, 17, "Dipole Length in feet", false},
     {24, 80, 89, 25, "Text2", true},
 };
 
@@ -44,9 +44,8 @@ int main()
     if (!display)
         return 1;
     const int screen = DefaultScreen(display);
-    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 218,
-                                              116, 0, BlackPixel(display, screen),
-                                              0xf0f0f0);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 218, 116,
+                                              0, BlackPixel(display, screen), 0xf0f0f0);
     XStoreName(display, window, "Skarvel floor");
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);

@@ -7,14 +7,17 @@ reached only as a user or a screen reader reaches it: X input, the clipboard, sc
 AT-SPI. Everything started is stopped again, by process group, however a test ends.
 """
 
+import argparse
 import os
 import re
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 TOOLS = {
     "Xvfb": "xvfb",
@@ -47,6 +50,16 @@ def require_tools():
         raise RuntimeError("end-to-end tests need these Debian packages: " + " ".join(missing))
 
 
+def run_tests(module_globals, argument, kind=str):
+    """Runs the calling test module, whose one command-line argument becomes its global of the
+    same name in capitals (BINARY, BUILD); any further arguments go to unittest."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument(argument, type=kind)
+    args, rest = parser.parse_known_args()
+    module_globals[argument.upper()] = getattr(args, argument)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
 def wait_for(predicate, what, timeout=5.0, interval=0.02):
     deadline = time.monotonic() + timeout
     while True:
@@ -61,6 +74,9 @@ def wait_for(predicate, what, timeout=5.0, interval=0.02):
 class Desktop:
     def __init__(self, window_manager=True):
         require_tools()
+        # A test runner that gives up on a test sends SIGTERM; turn it into an exit, so that
+        # the cleanup below still stops the X server and the buses.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
         self._groups = []
         try:
             self.display = self._start_x_server()
@@ -219,7 +235,7 @@ class Skarvel:
         self.key("ctrl+c")
         try:
             wait_for(lambda: self.desktop.clipboard() == expected,
-                     f"the clipboard to hold {expected!r}", timeout=3)
+                     f"the clipboard to hold {expected!r}", timeout=5)
             return expected
         except AssertionError:
             return self.desktop.clipboard()

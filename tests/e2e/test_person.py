@@ -1,9 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Skarvel as a person uses it: real keys and clicks on the real window, under a window manager."""
 
-import argparse
 import struct
-import sys
 import unittest
 from pathlib import Path
 
@@ -117,8 +115,4 @@ class PersonTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    args, rest = parser.parse_known_args()
-    BINARY = args.binary
-    unittest.main(argv=[sys.argv[0]] + rest)
+    dt.run_tests(globals(), "binary")

@@ -1,9 +1,7 @@
 # SPDX-License-Identifier: MIT
 """Skarvel as a screen reader meets it over AT-SPI, and as a HiDPI screen shows it."""
 
-import argparse
 import os
-import sys
 import unittest
 import warnings
 
@@ -135,8 +133,4 @@ class HiDpiTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    args, rest = parser.parse_known_args()
-    BINARY = args.binary
-    unittest.main(argv=[sys.argv[0]] + rest)
+    dt.run_tests(globals(), "binary")

@@ -249,6 +249,12 @@ void TestForm1::boxesAreNamedByTheirLabels()
     QCOMPARE(accessibleName("Text1"), "Frequency MHz");
     QCOMPARE(accessibleName("Text2"), "Dipole Length in feet");
     QCOMPARE(accessibleName("Command1"), "Calculate");
+
+    // Screen readers announce a window, and its title, only for the window role.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), "Skarvel");
 }
 
 void TestForm1::startsWithFocusOnCalculate()
@@ -453,9 +459,16 @@ void TestForm1::hostilePastes_data()
     QTest::newRow("megabyte of junk") << QByteArray(1 << 20, 'x') << QString();
     QTest::newRow("megabyte of digits beyond range") << "1" + megabyte << QString();
     QTest::newRow("control character") << QByteArray("14\x07") << QString();
-    QTest::newRow("NUL inside") << QByteArray("14\0" "2", 4) << QString();
-    QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe" "14") << QString();
-    QTest::newRow("right-to-left override") << QByteArray("\xe2\x80\xae" "14") << QString();
+    QTest::newRow("NUL inside") << QByteArray("14\0"
+                                              "2",
+                                              4)
+                                << QString();
+    QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe"
+                                                 "14")
+                                   << QString();
+    QTest::newRow("right-to-left override") << QByteArray("\xe2\x80\xae"
+                                                          "14")
+                                            << QString();
     QTest::newRow("right-to-left mark") << QByteArray("14\xe2\x80\x8f") << QString();
     QTest::newRow("arabic-indic digits") << QByteArray("\xd9\xa1\xd9\xa4") << QString();
     QTest::newRow("fullwidth digits") << QByteArray("\xef\xbc\x91\xef\xbc\x94") << QString();

@@ -35,8 +35,8 @@ public:
 
     void click(int times)
     {
-        static const QStringList frequencies{"14", "abc", "7.074", "0", "146.52", "",
-                                             "-7", "1e-310", "3.5", "Text1"};
+        static const QStringList frequencies {"14", "abc", "7.074",  "0",   "146.52",
+                                              "",   "-7",  "1e-310", "3.5", "Text1"};
         auto *text1 = form.findChild<QLineEdit *>("Text1");
         auto *command1 = form.findChild<QPushButton *>("Command1");
         for (int i = 0; i < times; ++i, ++clicks) {

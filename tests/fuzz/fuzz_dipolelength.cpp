@@ -87,14 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     if (std::isinf(frequency)) {
-        check(length.failure == Dipole::Failure::FrequencyTooLarge, "overflow not reported",
-              text);
+        check(length.failure == Dipole::Failure::FrequencyTooLarge, "overflow not reported", text);
         return 0;
     }
     const double feet = 468.0 / frequency;
     if (!std::isfinite(feet)) {
-        check(length.failure == Dipole::Failure::FrequencyTooSmall, "infinite length shown",
-              text);
+        check(length.failure == Dipole::Failure::FrequencyTooSmall, "infinite length shown", text);
         return 0;
     }
 

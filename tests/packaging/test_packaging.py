@@ -4,7 +4,6 @@
 Usage: /usr/bin/python3 test_packaging.py BUILD_DIR
 """
 
-import argparse
 import os
 import plistlib
 import shutil
@@ -158,8 +157,4 @@ class DebianPackageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build", type=Path)
-    args, rest = parser.parse_known_args()
-    BUILD = args.build.resolve()
-    unittest.main(argv=[sys.argv[0]] + rest)
+    dt.run_tests(globals(), "build", lambda path: Path(path).resolve())
