@@ -56,6 +56,13 @@ public:
             QTest::keyClicks(text1(), text);
     }
 
+    // Types the frequency and clicks Calculate, as a person does.
+    void calculate(const QString &frequency) const
+    {
+        typeFrequency(frequency);
+        QTest::mouseClick(command1(), Qt::LeftButton);
+    }
+
     Form1 form;
     bool activated = false;
 };
@@ -102,8 +109,8 @@ private slots:
 
     void resizeMovesNothing_data();
     void resizeMovesNothing();
+    void closingEndsTheEventLoop_data();
     void closingEndsTheEventLoop();
-    void closingWithTheWarningOpenEndsTheEventLoop();
 };
 
 void TestForm1::initTestCase()
@@ -314,8 +321,7 @@ void TestForm1::calculates()
 
     QLocale::setDefault(locale);
     ShownForm shown;
-    shown.typeFrequency(frequency);
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate(frequency);
     QCOMPARE(shown.text2()->text(), length);
     QCOMPARE(shown.text1()->text(), frequency);
     QVERIFY(!shown.warning());
@@ -347,8 +353,7 @@ void TestForm1::keysPressTheFocusedButton()
 void TestForm1::resultShowsItsLeadingDigits()
 {
     ShownForm shown;
-    shown.typeFrequency("14");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("14");
     QCOMPARE(shown.text2()->cursorPosition(), 0);
 }
 
@@ -357,8 +362,7 @@ void TestForm1::resultReplacesWhatWasTypedThere()
     ShownForm shown;
     shown.text2()->setFocus();
     QTest::keyClicks(shown.text2(), " notes");
-    shown.typeFrequency("468");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("468");
     QCOMPARE(shown.text2()->text(), "1");
 }
 
@@ -399,12 +403,10 @@ void TestForm1::noLengthLeavesBothBoxes()
     QFETCH(QString, reason);
 
     ShownForm shown;
-    shown.typeFrequency("14");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("14");
     const QString previous = shown.text2()->text();
 
-    shown.typeFrequency(frequency);
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate(frequency);
     QCOMPARE(shown.text2()->text(), previous);
     QCOMPARE(shown.text1()->text(), frequency);
 
@@ -480,8 +482,7 @@ void TestForm1::hostilePastes()
     QFETCH(QString, length);
 
     ShownForm shown;
-    shown.typeFrequency("7");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("7");
     const QString previous = shown.text2()->text();
 
     auto *offered = new QMimeData;
@@ -511,10 +512,8 @@ void TestForm1::hostilePastes()
 void TestForm1::oneWarningServesRepeatedFailures()
 {
     ShownForm shown;
-    shown.typeFrequency("abc");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
-    shown.typeFrequency("0");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("abc");
+    shown.calculate("0");
     QCOMPARE(shown.form.findChildren<QMessageBox *>().size(), 1);
     QVERIFY(shown.warning()->text().contains("“0” is a frequency of zero"));
 }
@@ -522,11 +521,9 @@ void TestForm1::oneWarningServesRepeatedFailures()
 void TestForm1::aLengthTakesAStaleWarningAway()
 {
     ShownForm shown;
-    shown.typeFrequency("abc");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("abc");
     QVERIFY(shown.warning());
-    shown.typeFrequency("468");
-    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    shown.calculate("468");
     QCOMPARE(shown.text2()->text(), "1");
     QVERIFY(!shown.warning());
 }
@@ -554,29 +551,28 @@ void TestForm1::resizeMovesNothing()
         QCOMPARE(controls.at(i)->geometry(), before.at(i));
 }
 
-void TestForm1::closingEndsTheEventLoop()
+void TestForm1::closingEndsTheEventLoop_data()
 {
-    QApplication::setQuitOnLastWindowClosed(true);
-    Form1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    // Should the close not end the loop, this ends it with a status that fails the test.
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
-    QTimer::singleShot(0, &form, &QWidget::close);
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!form.isVisible());
+    QTest::addColumn<bool>("warningShown");
+    QTest::newRow("nothing else open") << false;
+    QTest::newRow("warning open") << true;
 }
 
-void TestForm1::closingWithTheWarningOpenEndsTheEventLoop()
+void TestForm1::closingEndsTheEventLoop()
 {
+    QFETCH(bool, warningShown);
+
     QApplication::setQuitOnLastWindowClosed(true);
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.findChild<QPushButton *>("Command1"), Qt::LeftButton);
-    QMessageBox *warning = form.findChild<QMessageBox *>();
-    QVERIFY(warning && warning->isVisible());
+    if (warningShown) {
+        QTest::mouseClick(form.findChild<QPushButton *>("Command1"), Qt::LeftButton);
+        QMessageBox *warning = form.findChild<QMessageBox *>();
+        QVERIFY(warning && warning->isVisible());
+    }
 
+    // Should the close not end the loop, this ends it with a status that fails the test.
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QTimer::singleShot(0, &form, &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
