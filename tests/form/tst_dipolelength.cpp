@@ -119,6 +119,8 @@ void TestDipoleLength::noLength_data()
     QTest::newRow("negative zero") << QByteArray("-0") << point << Failure::ZeroFrequency;
     QTest::newRow("zero with decimals") << QByteArray("0.000") << point << Failure::ZeroFrequency;
     QTest::newRow("zero with exponent") << QByteArray("0e999") << point << Failure::ZeroFrequency;
+    QTest::newRow("zero with an exponent beyond any double")
+        << QByteArray("0e99999999999999999999999999") << point << Failure::ZeroFrequency;
     QTest::newRow("length overflows")
         << QByteArray("1e-310") << point << Failure::FrequencyTooSmall;
     QTest::newRow("smallest subnormal")
