@@ -127,8 +127,9 @@ void Form1::createControls()
     Label2->setObjectName(QStringLiteral("Label2"));
     Text2->setObjectName(QStringLiteral("Text2"));
 
-    Label1->setFont(captionFont());
-    Label2->setFont(captionFont());
+    const QFont caption = captionFont();
+    Label1->setFont(caption);
+    Label2->setFont(caption);
     // A screen reader names each box after the label above it.
     Label1->setBuddy(Text1);
     Label2->setBuddy(Text2);
