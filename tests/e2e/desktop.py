@@ -43,11 +43,11 @@ LAYOUT = {
 CLIENT_SIZE = (218, 116)
 
 
-def require_tools():
-    """Fails, naming the Debian packages, when a tool the tests drive is missing."""
-    missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
+def require_tools(tools=TOOLS, suite="end-to-end tests"):
+    """Fails, naming the Debian packages, when a tool a suite drives is missing."""
+    missing = sorted({package for tool, package in tools.items() if shutil.which(tool) is None})
     if missing:
-        raise RuntimeError("end-to-end tests need these Debian packages: " + " ".join(missing))
+        raise RuntimeError(f"{suite} need these Debian packages: " + " ".join(missing))
 
 
 def run_tests(module_globals, argument, kind=str):
@@ -161,9 +161,9 @@ class Desktop:
             self._runtime.cleanup()
             self._runtime = None
 
-    def run(self, *argv, check=True, input=None):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, input=input,
-                                check=False, timeout=20)
+    def run(self, *argv, check=True):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, check=False,
+                                timeout=20)
         if check and result.returncode != 0:
             raise AssertionError(f"{' '.join(argv)} failed: {result.stderr.strip()}")
         return result.stdout

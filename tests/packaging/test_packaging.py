@@ -6,7 +6,6 @@ Usage: /usr/bin/python3 test_packaging.py BUILD_DIR
 
 import os
 import plistlib
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -31,9 +30,7 @@ TOOLS = {
 
 
 def setUpModule():
-    missing = sorted({pkg for tool, pkg in TOOLS.items() if shutil.which(tool) is None})
-    if missing:
-        raise RuntimeError("packaging tests need these Debian packages: " + " ".join(missing))
+    dt.require_tools(TOOLS, "packaging tests")
 
 
 def run(*argv, cwd=None):
