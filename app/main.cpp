@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral(SKARVEL_NAME));
     QApplication::setApplicationVersion(QStringLiteral(SKARVEL_DISPLAY_VERSION));
     QApplication::setOrganizationName(QStringLiteral(SKARVEL_COMPANY));
+    // Wayland desktops match the window to its menu entry by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(SKARVEL_APP_ID));
 
     Form1 window;
     window.show();

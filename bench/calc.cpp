@@ -16,7 +16,7 @@ namespace {
 void computingStep(benchmark::State &state, const char *frequency)
 {
     for (auto _ : state) {
-        Dipole::Length length = Dipole::dipoleLength(frequency, ".");
+        Dipole::Length length = Dipole::dipoleLength(frequency, Dipole::NumberSpelling {});
         benchmark::DoNotOptimize(length);
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "form/DipoleLength.h"
 
-#include <algorithm>
+#include <fast_float/fast_float.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,9 +11,152 @@
 namespace Dipole {
 namespace {
 
-bool isBlank(char c)
+constexpr char32_t invalidCodePoint = 0xFFFD;
+
+struct CodePoint {
+    char32_t value = invalidCodePoint;
+    std::size_t size = 1; // bytes of UTF-8
+};
+
+// Malformed UTF-8 decodes to one invalid code point per byte, which no number contains: a
+// truncated or overlong sequence, an encoded surrogate, or a value beyond Unicode. An overlong
+// space must not pass for a blank, nor an overlong digit for a digit.
+CodePoint decodeUtf8(std::string_view text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    const auto lead = static_cast<unsigned char>(text.front());
+    if (lead < 0x80)
+        return {lead, 1};
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (size == 0 || text.size() < size)
+        return {};
+    char32_t value = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        const auto continuation = static_cast<unsigned char>(text[i]);
+        if ((continuation & 0xC0) != 0x80)
+            return {};
+        value = (value << 6) | (continuation & 0x3F);
+    }
+    constexpr std::array<char32_t, 5> smallestOfSize {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallestOfSize.at(size) || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return {};
+    return {value, size};
+}
+
+void appendUtf8(std::string &text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// ASCII white space and Unicode's space separators: a number pasted from a web page or a
+// document often carries a no-break or narrow no-break space that looks like any other.
+bool isBlank(char32_t c)
+{
+    switch (c) {
+    case U' ':
+    case U'\t':
+    case U'\n':
+    case U'\r':
+    case U'\f':
+    case U'\v':
+    case 0x00A0: // no-break space
+    case 0x1680:
+    case 0x202F: // narrow no-break space
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A; // en quad to hair space, figure space among them
+    }
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty()) {
+        const CodePoint first = decodeUtf8(text);
+        if (!isBlank(first.value))
+            break;
+        text.remove_prefix(first.size);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && text.size() - start < 4
+               && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        const CodePoint last = decodeUtf8(text.substr(start));
+        if (start + last.size != text.size() || !isBlank(last.value))
+            break;
+        text.remove_suffix(last.size);
+    }
+    return text;
+}
+
+// The minus sign as it shows, without the bidirectional marks some locales put before it.
+std::string_view visibleSign(std::string_view sign)
+{
+    constexpr std::array<std::string_view, 3> marks {"\u200E", "\u200F", "\u061C"};
+    bool stripped = true;
+    while (stripped) {
+        stripped = false;
+        for (const std::string_view mark : marks) {
+            if (sign.starts_with(mark)) {
+                sign.remove_prefix(mark.size());
+                stripped = true;
+            }
+        }
+    }
+    return sign;
+}
+
+// The text in the one spelling the scanner reads: ASCII digits, '.', '-'. False when it holds a
+// character that is neither ASCII nor part of the locale's spelling of numbers.
+bool respellInAscii(std::string_view text, const NumberSpelling &spelling, std::string &ascii)
+{
+    const std::string_view separator
+        = spelling.decimalSeparator == "." ? std::string_view() : spelling.decimalSeparator;
+    const std::string_view minus
+        = spelling.minusSign == "-" ? std::string_view() : spelling.minusSign;
+    const std::string_view shownMinus = visibleSign(minus);
+    const bool ownDigits = spelling.zeroDigit != U'0';
+
+    ascii.clear();
+    ascii.reserve(text.size());
+    while (!text.empty()) {
+        std::size_t taken = 1;
+        if (!separator.empty() && text.starts_with(separator)) {
+            ascii += '.';
+            taken = separator.size();
+        } else if (!minus.empty() && text.starts_with(minus)) {
+            ascii += '-';
+            taken = minus.size();
+        } else if (!shownMinus.empty() && text.starts_with(shownMinus)) {
+            ascii += '-';
+            taken = shownMinus.size();
+        } else if (static_cast<unsigned char>(text.front()) < 0x80) {
+            ascii += text.front();
+        } else {
+            const CodePoint c = decodeUtf8(text);
+            if (!ownDigits || c.value < spelling.zeroDigit || c.value > spelling.zeroDigit + 9)
+                return false;
+            ascii += static_cast<char>('0' + (c.value - spelling.zeroDigit));
+            taken = c.size;
+        }
+        text.remove_prefix(taken);
+    }
+    return true;
 }
 
 bool isDigit(char c)
@@ -20,185 +164,107 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string_view trimBlanks(std::string_view text)
+// Whether the text is a decimal number, [+-] digits [. digits] [e [+-] digits], with at least one
+// digit before the exponent. The conversion would also take "inf" and "nan"; a frequency is never
+// either. nonZero tells whether a digit before the exponent is not 0, which is what tells a
+// number too small for a double from a true zero.
+bool isDecimalNumber(std::string_view text, bool &nonZero)
 {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// Walks the number from left to right; each take* consumes what it names or nothing.
-class Scanner
-{
-public:
-    Scanner(std::string_view text, std::string_view decimalSeparator)
-        : m_text(text), m_separator(decimalSeparator)
-    { }
-
-    [[nodiscard]] bool atEnd() const { return m_pos == m_text.size(); }
-
-    bool take(char c)
-    {
-        if (atEnd() || m_text[m_pos] != c)
+    std::size_t pos = 0;
+    const auto takeDigits = [&] {
+        const std::size_t start = pos;
+        while (pos < text.size() && isDigit(text[pos])) {
+            nonZero = nonZero || text[pos] != '0';
+            ++pos;
+        }
+        return pos - start;
+    };
+    const auto take = [&](char c) {
+        if (pos == text.size() || text[pos] != c)
             return false;
-        ++m_pos;
+        ++pos;
         return true;
-    }
+    };
 
-    bool takeDecimalPoint()
-    {
-        if (take('.'))
-            return true;
-        if (m_separator.empty() || !m_text.substr(m_pos).starts_with(m_separator))
+    if (!take('+'))
+        take('-');
+    std::size_t digits = takeDigits();
+    if (take('.'))
+        digits += takeDigits();
+    if (digits == 0)
+        return false;
+    const bool mantissaNonZero = nonZero;
+    if (take('e') || take('E')) {
+        if (!take('+'))
+            take('-');
+        if (takeDigits() == 0)
             return false;
-        m_pos += m_separator.size();
-        m_tookLocaleSeparator = true;
-        return true;
     }
-
-    [[nodiscard]] bool tookLocaleSeparator() const { return m_tookLocaleSeparator; }
-
-    std::string_view takeDigits()
-    {
-        const std::size_t start = m_pos;
-        while (!atEnd() && isDigit(m_text[m_pos]))
-            ++m_pos;
-        return m_text.substr(start, m_pos - start);
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_separator;
-    std::size_t m_pos = 0;
-    bool m_tookLocaleSeparator = false;
-};
-
-// The pieces of a well-formed number, kept to tell an overflow from an underflow when the
-// conversion reports that the value is out of range.
-struct DecimalNumber {
-    bool negative = false;
-    std::string_view integerDigits;
-    bool hasPoint = false;
-    std::string_view fractionDigits;
-    bool hasExponent = false;
-    bool negativeExponent = false;
-    std::string_view exponentDigits;
-};
-
-// The number in the one spelling std::from_chars takes: no '+' sign, '.' as the point.
-std::string respelt(const DecimalNumber &number)
-{
-    std::string plain;
-    plain.reserve(number.integerDigits.size() + number.fractionDigits.size()
-                  + number.exponentDigits.size() + 4);
-    if (number.negative)
-        plain += '-';
-    plain += number.integerDigits;
-    if (number.hasPoint) {
-        plain += '.';
-        plain += number.fractionDigits;
-    }
-    if (number.hasExponent) {
-        plain += number.negativeExponent ? "e-" : "e";
-        plain += number.exponentDigits;
-    }
-    return plain;
-}
-
-// Decimal exponent of the leading significant digit, read as 0.d... x 10^order. Only its sign is
-// used, so the exponent saturates rather than overflowing on absurdly long exponents.
-long orderOfMagnitude(const DecimalNumber &number)
-{
-    constexpr long saturation = 1'000'000'000L;
-    long exponent = 0;
-    for (const char digit : number.exponentDigits) {
-        exponent = std::min(exponent * 10 + (digit - '0'), saturation);
-    }
-    if (number.negativeExponent)
-        exponent = -exponent;
-
-    const auto firstInteger = number.integerDigits.find_first_not_of('0');
-    if (firstInteger != std::string_view::npos)
-        return static_cast<long>(number.integerDigits.size() - firstInteger) + exponent;
-    const auto firstFraction = number.fractionDigits.find_first_not_of('0');
-    return exponent - static_cast<long>(firstFraction);
+    nonZero = mantissaNonZero;
+    return pos == text.size();
 }
 
 } // namespace
 
-Frequency parseFrequency(std::string_view text, std::string_view decimalSeparator)
+Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
 {
-    const std::string_view trimmed = trimBlanks(text);
-    Scanner scanner(trimmed, decimalSeparator);
-    DecimalNumber number;
-    const bool leadingPlus = scanner.take('+');
-    number.negative = !leadingPlus && scanner.take('-');
-    number.integerDigits = scanner.takeDigits();
-    number.hasPoint = scanner.takeDecimalPoint();
-    if (number.hasPoint)
-        number.fractionDigits = scanner.takeDigits();
-    if (number.integerDigits.empty() && number.fractionDigits.empty())
-        return {0.0, Failure::NotANumber};
-    number.hasExponent = scanner.take('e') || scanner.take('E');
-    if (number.hasExponent) {
-        number.negativeExponent = !scanner.take('+') && scanner.take('-');
-        number.exponentDigits = scanner.takeDigits();
-        if (number.exponentDigits.empty())
-            return {0.0, Failure::NotANumber};
-    }
-    if (!scanner.atEnd())
+    std::string ascii;
+    bool nonZero = false;
+    if (!respellInAscii(trimBlanks(text), spelling, ascii) || !isDecimalNumber(ascii, nonZero))
         return {0.0, Failure::NotANumber};
 
-    // std::from_chars rounds correctly; text it would not take as it stands is respelt first.
-    std::string respelling;
-    std::string_view plain = trimmed;
-    if (leadingPlus || scanner.tookLocaleSeparator()) {
-        respelling = respelt(number);
-        plain = respelling;
-    }
-
+    // fast_float rounds correctly however many digits there are, and takes no leading '+'.
+    const char *first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
+    const char *last = ascii.data() + ascii.size();
     double value = 0.0;
-    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        return {0.0,
-                orderOfMagnitude(number) > 0 ? Failure::FrequencyTooLarge
-                                             : Failure::FrequencyTooSmall};
-    }
-    if (error != std::errc() || end != plain.data() + plain.size())
+    const auto [end, error] = fast_float::from_chars(first, last, value);
+    if (error != std::errc() || end != last)
         return {0.0, Failure::NotANumber};
+    if (std::isinf(value))
+        return {0.0, Failure::FrequencyTooLarge};
     if (value == 0.0)
-        return {0.0, Failure::ZeroFrequency};
+        return {0.0, nonZero ? Failure::FrequencyTooSmall : Failure::ZeroFrequency};
     return {value, Failure::None};
 }
 
-std::string formatLength(double feet, std::string_view decimalSeparator)
+std::string formatNumber(double value, const NumberSpelling &spelling)
 {
-    // Room for the longest shortest form of a double, "-2.2250738585072014e-308".
-    std::array<char, 32> buffer {};
-    const char *end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), feet).ptr;
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0.0 || (magnitude >= 1e-5 && magnitude < 1e15);
+    // Room for the longest of either form, "-0.000012345678901234567" or
+    // "-2.2250738585072014e-308".
+    std::array<char, 40> buffer {};
+    const char *end
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                        plain ? std::chars_format::fixed : std::chars_format::scientific)
+              .ptr;
     const std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
-    const auto point = digits.find('.');
-    if (point == std::string_view::npos || decimalSeparator.empty() || decimalSeparator == ".")
+    if (spelling.zeroDigit == U'0' && spelling.decimalSeparator == ".")
         return std::string(digits);
     std::string text;
-    text.reserve(digits.size() + decimalSeparator.size());
-    text.append(digits.substr(0, point)).append(decimalSeparator).append(digits.substr(point + 1));
+    text.reserve(digits.size() * 2 + spelling.decimalSeparator.size());
+    for (const char c : digits) {
+        if (isDigit(c))
+            appendUtf8(text, spelling.zeroDigit + static_cast<char32_t>(c - '0'));
+        else if (c == '.')
+            text += spelling.decimalSeparator;
+        else
+            text += c;
+    }
     return text;
 }
 
-Length dipoleLength(std::string_view frequencyText, std::string_view decimalSeparator)
+Length dipoleLength(std::string_view frequencyText, const NumberSpelling &spelling)
 {
-    const Frequency frequency = parseFrequency(frequencyText, decimalSeparator);
+    const Frequency frequency = parseFrequency(frequencyText, spelling);
     if (frequency.failure != Failure::None)
         return {{}, frequency.failure};
 
     const double feet = lengthConstant / frequency.megahertz;
     if (!std::isfinite(feet))
         return {{}, Failure::FrequencyTooSmall};
-    return {formatLength(feet, decimalSeparator), Failure::None};
+    return {formatNumber(feet, spelling), Failure::None};
 }
 
 } // namespace Dipole

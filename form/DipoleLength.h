@@ -20,6 +20,14 @@ enum class Failure {
     FrequencyTooLarge, // beyond the largest double; the length would round to nothing
 };
 
+// How the user's locale writes a number. The ASCII spelling ('.', '-', 0-9) is always read as
+// well, so a number copied from elsewhere still works; only the spelling maps, never the value.
+struct NumberSpelling {
+    std::string_view decimalSeparator = "."; // UTF-8
+    std::string_view minusSign = "-";        // UTF-8, read only
+    char32_t zeroDigit = U'0';               // the first of the locale's ten digits
+};
+
 struct Frequency {
     double megahertz = 0.0;
     Failure failure = Failure::None;
@@ -30,15 +38,17 @@ struct Length {
     Failure failure = Failure::None;
 };
 
-// Reads a frequency the way a person types one: surrounding blanks, an optional sign, decimal
-// digits with a fraction and an exponent. "." is always the decimal point; decimalSeparator (the
-// user's locale's, UTF-8) is accepted as well. The value is the nearest double to the text.
-Frequency parseFrequency(std::string_view text, std::string_view decimalSeparator);
+// Reads a frequency the way a person types one: surrounding blanks (Unicode spaces too), an
+// optional sign, digits with a fraction and an exponent. The value is the nearest double to the
+// text.
+Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling);
 
-// The shortest text that reads back as exactly this value, with the given decimal separator.
-std::string formatLength(double feet, std::string_view decimalSeparator);
+// The shortest digits that read back as exactly this value: in plain decimal notation from
+// 0.00001 up to, not including, 10^15, and with an exponent beyond, where plain digits would be
+// a row of zeros. Written in the spelling's digits and decimal separator.
+std::string formatNumber(double value, const NumberSpelling &spelling);
 
 // Frequency text in, length text or the reason there is none out.
-Length dipoleLength(std::string_view frequencyText, std::string_view decimalSeparator);
+Length dipoleLength(std::string_view frequencyText, const NumberSpelling &spelling);
 
 } // namespace Dipole

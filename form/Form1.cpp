@@ -2,15 +2,20 @@
 #include "form/Form1.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
 
+#include <algorithm>
 #include <array>
-#include <limits>
+#include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -23,15 +28,22 @@ constexpr int pixels(int twips)
     return twips / twipsPerPixel;
 }
 
-// The face the window was drawn with, then faces of the same widths, so that every caption
-// still fits its fixed width.
+// The window's faces are 8.25 pt at 96 dots per inch: 11 pixels. Set in pixels, text scales by
+// exactly the factor the layout does, whatever font resolution the desktop reports.
+constexpr int fontPixels = 11;
+// A caption is narrowed no further than a condensed cut, and made no smaller than this, so that
+// it stays readable even where it no longer fits.
+constexpr int narrowestStretch = QFont::Condensed;
+constexpr int smallestFontPixels = 9;
+
+// The face the window was drawn with, then faces of the same widths, then any sans serif face.
 QFont windowFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                       QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
+    font.setPixelSize(fontPixels);
     return font;
 }
 
@@ -42,38 +54,137 @@ QFont captionFont()
     return font;
 }
 
+qreal advance(const QFont &font, const QString &caption)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(caption));
+}
+
+// A face that stands in for the drawn one may be wider than it. Such a face is narrowed, at the
+// same size and weight, just enough for the caption to fit its control's fixed width (Qt
+// stretches the outlines where the family has no condensed cut); only where the narrowest
+// readable stretch is still too wide does the text get smaller.
+QFont fittedFont(QFont font, const QString &caption, int room)
+{
+    const qreal needed = advance(font, caption);
+    if (needed <= room)
+        return font;
+    int stretch = std::max(narrowestStretch, static_cast<int>(100 * room / needed));
+    font.setStretch(stretch);
+    while (advance(font, caption) > room && stretch > narrowestStretch)
+        font.setStretch(--stretch);
+    while (advance(font, caption) > room && font.pixelSize() > smallestFontPixels)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+// The width a control draws its caption in.
+int captionRoom(QWidget *control)
+{
+    auto *button = qobject_cast<QPushButton *>(control);
+    if (!button)
+        return control->contentsRect().width();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+}
+
 std::string_view view(const QByteArray &utf8)
 {
     return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
 }
 
-// The user's text as a message quotes it: control and bidirectional formatting characters made
-// visible, so that none of them can hide or reorder the sentence, and a pasted page cut short
-// so that the box stays readable.
+// How the user's locale writes numbers, held for the length of one calculation.
+class LocaleSpelling
+{
+public:
+    explicit LocaleSpelling(const QLocale &locale)
+        : m_separator(locale.decimalPoint().toUtf8()), m_minus(locale.negativeSign().toUtf8()),
+          m_zero(locale.zeroDigit().toUcs4().value(0, U'0'))
+    { }
+
+    [[nodiscard]] Dipole::NumberSpelling spelling() const
+    {
+        return {view(m_separator), view(m_minus), m_zero};
+    }
+
+private:
+    QByteArray m_separator;
+    QByteArray m_minus;
+    char32_t m_zero;
+};
+
+// What the message shows for one character of the user's text. Line breaks show as spaces, as in
+// the box. Other control and format characters, tag characters and broken surrogates are made
+// visible, so that none of them can hide or reorder the sentence.
+QString shownCharacter(char32_t c)
+{
+    switch (c) {
+    case U'\n':
+    case U'\r':
+    case U'\v':
+    case U'\f':
+    case 0x0085:
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+        return QStringLiteral(" ");
+    default:
+        break;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+        return {QChar::ReplacementCharacter};
+    default:
+        return QString::fromUcs4(&c, 1);
+    }
+}
+
+// The first code points of a text, no more than count of them.
+std::vector<char32_t> leadingCodePoints(const QString &text, std::size_t count)
+{
+    std::vector<char32_t> codePoints;
+    for (qsizetype i = 0; i < text.size() && codePoints.size() < count; ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            codePoints.push_back(QChar::surrogateToUcs4(unit, text.at(++i)));
+        else
+            codePoints.push_back(unit.unicode());
+    }
+    return codePoints;
+}
+
+// The user's text as a message quotes it, cut short after 40 characters so that a pasted page
+// keeps the box readable. It is cut by code point, so a character beyond the first plane is
+// never split.
 QString quoted(const QString &text)
 {
-    constexpr qsizetype longest = 40;
-    QString shown = text;
-    if (shown.size() > longest) {
-        qsizetype cut = longest - 1;
-        if (shown.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown = shown.left(cut) + QChar(0x2026);
-    }
-    for (QChar &c : shown) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QChar::ReplacementCharacter;
-    }
+    constexpr std::size_t longest = 40;
+    std::vector<char32_t> characters = leadingCodePoints(text, longest + 1);
+    const bool cut = characters.size() > longest;
+    if (cut)
+        characters.resize(longest - 1);
+    QString shown;
+    for (const char32_t c : characters)
+        shown += shownCharacter(c);
+    if (cut)
+        shown += QChar(0x2026);
     return QChar(0x201C) + shown + QChar(0x201D);
 }
 
-QString explanation(Dipole::Failure failure, const QString &frequencyText)
+QString explanation(Dipole::Failure failure, const QString &frequencyText,
+                    const Dipole::NumberSpelling &spelling)
 {
     const QString frequency = quoted(frequencyText);
     switch (failure) {
-    case Dipole::Failure::NotANumber:
+    case Dipole::Failure::NotANumber: {
+        // Written by the program's own formatter, so that the example is always a text it reads.
+        const QString example = QString::fromStdString(Dipole::formatNumber(14.2, spelling));
         return Form1::tr("%1 is not a number: type the frequency in megahertz, such as %2.")
-            .arg(frequency, QLocale().toString(14.2));
+            .arg(frequency, example);
+    }
     case Dipole::Failure::ZeroFrequency:
         return Form1::tr("%1 is a frequency of zero, and a dipole for it has no length.")
             .arg(frequency);
@@ -107,8 +218,12 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Skarvel"));
     setFont(windowFont());
+    // Fonts do not pass from a window to the windows it opens: the warning draws in the
+    // window's face only as the application's.
+    QApplication::setFont(font());
     createControls();
     placeControls();
+    fitCaptions();
     chainFocus();
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
@@ -133,10 +248,6 @@ void Form1::createControls()
     // A screen reader names each box after the label above it.
     Label1->setBuddy(Text1);
     Label2->setBuddy(Text2);
-    // A QLineEdit cuts text at 32767 characters unless told otherwise; the boxes take whatever
-    // is typed or pasted, whole.
-    Text1->setMaxLength(std::numeric_limits<int>::max());
-    Text2->setMaxLength(std::numeric_limits<int>::max());
     // Qt presses a focused button on Space only; form users expect Enter to press it too.
     Command1->setAutoDefault(true);
 }
@@ -163,7 +274,17 @@ void Form1::placeControls()
         row.control->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width),
                                  pixels(row.height));
     }
-    resize(pixels(clientWidth), pixels(clientHeight));
+    // The controls were drawn for this size alone: a larger window is empty space (a tiling
+    // desktop would stretch it to the screen), a smaller one hides them.
+    setFixedSize(pixels(clientWidth), pixels(clientHeight));
+}
+
+void Form1::fitCaptions()
+{
+    for (QWidget *control : std::array<QWidget *, 3> {Label1, Label2, Command1}) {
+        const QString caption = control->property("text").toString();
+        control->setFont(fittedFont(control->font(), caption, captionRoom(control)));
+    }
 }
 
 // Tab runs Calculate, frequency, result and round again; the labels never take the focus.
@@ -178,14 +299,13 @@ void Form1::Command1_Click()
 {
     const QString frequency = Text1->text();
     const QByteArray frequencyUtf8 = frequency.toUtf8();
-    const QByteArray decimalPoint = QLocale().decimalPoint().toUtf8();
-    const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), view(decimalPoint));
+    const LocaleSpelling locale {QLocale()};
+    const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), locale.spelling());
     if (length.failure != Dipole::Failure::None) {
         reportNoLength(length.failure, frequency);
         return;
     }
-    // A warning still up is about an earlier text; the new length answers it.
-    delete warning;
+    closeWarning();
     Text2->setText(QString::fromStdString(length.feet));
     // The full quotient is wider than the box; show its leading digits, not its tail.
     Text2->setCursorPosition(0);
@@ -204,10 +324,24 @@ void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText
         warning->setAttribute(Qt::WA_DeleteOnClose);
         connect(warning, &QMessageBox::finished, this, &Form1::returnToFrequency);
     }
-    warning->setText(explanation(failure, frequencyText));
+    const LocaleSpelling locale {QLocale()};
+    warning->setText(explanation(failure, frequencyText, locale.spelling()));
     warning->show();
     warning->raise();
     warning->activateWindow();
+}
+
+// A warning still up is about an earlier text, which a new length answers. It is closed, not
+// deleted, so that it leaves the screen and the accessibility tree before it is gone; the focus
+// stays where the user put it.
+void Form1::closeWarning()
+{
+    QMessageBox *stale = warning;
+    if (!stale)
+        return;
+    warning.clear();
+    disconnect(stale, &QMessageBox::finished, this, &Form1::returnToFrequency);
+    stale->close();
 }
 
 void Form1::returnToFrequency()

@@ -12,7 +12,7 @@ class QMessageBox;
 class QPushButton;
 
 // The calculator's one window: a frequency box, a result box, their labels and the Calculate
-// button. The controls keep their drawn places whatever the window's size.
+// button, each at its drawn place in a window of the drawn size.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -23,9 +23,11 @@ public:
 private:
     void createControls();
     void placeControls();
+    void fitCaptions();
     void chainFocus();
     void Command1_Click();
     void reportNoLength(Dipole::Failure failure, const QString &frequencyText);
+    void closeWarning();
     void returnToFrequency();
 
     QLabel *Label1 = nullptr;

@@ -28,6 +28,24 @@ install_missing_packages() {
         apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The suites run once more in these locales, which a fresh system has not generated.
+generate_test_locales() {
+    local wanted=(de_DE.UTF-8 ar_EG.UTF-8) missing=()
+    for name in "${wanted[@]}"; do
+        locale -a | grep -qix "${name/UTF-8/utf8}" || missing+=("$name")
+    done
+    ((${#missing[@]})) || return 0
+
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    echo "Generating locales: ${missing[*]}"
+    for name in "${missing[@]}"; do
+        grep -qx "$name UTF-8" /etc/locale.gen \
+            || echo "$name UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    done
+    "${as_root[@]}" locale-gen
+}
+
 build() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1"
@@ -54,7 +72,7 @@ bench_packages=packaging/debian-packages-bench.txt
 [ $# -eq 1 ] || usage
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
-test) install_missing_packages "$packages" && run_tests ;;
+test) install_missing_packages "$packages" && generate_test_locales && run_tests ;;
 bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
     && bench/startup build/release ;;
 bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \

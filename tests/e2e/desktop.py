@@ -30,6 +30,7 @@ TOOLS = {
     "convert": "imagemagick",
     "dbus-daemon": "dbus-daemon",
     "dbus-send": "dbus-bin",
+    "xrdb": "x11-xserver-utils",
 }
 
 # Pixel places of the controls in the window, at 15 twips to the pixel.
@@ -80,11 +81,15 @@ class Desktop:
         self._groups = []
         try:
             self.display = self._start_x_server()
-            self.env = dict(os.environ, DISPLAY=self.display)
-            self.env.pop("WAYLAND_DISPLAY", None)
-            # A user's session has a private runtime folder; so does this one.
+            # A user's session has a private runtime folder and home; so does this one. Nothing
+            # else of the developer's environment (locale, toolkit settings, Wayland) comes
+            # along, so the programs see the same session on every machine.
             self._runtime = tempfile.TemporaryDirectory(prefix="skarvel-e2e-")
-            self.env["XDG_RUNTIME_DIR"] = self._runtime.name
+            home = os.path.join(self._runtime.name, "home")
+            os.mkdir(home)
+            self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+                        "LANG": "C.UTF-8", "DISPLAY": self.display,
+                        "XDG_RUNTIME_DIR": self._runtime.name}
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             self._start_accessibility_bus()
             if window_manager:
@@ -168,6 +173,12 @@ class Desktop:
             raise AssertionError(f"{' '.join(argv)} failed: {result.stderr.strip()}")
         return result.stdout
 
+    def set_font_resolution(self, dpi):
+        """Sets Xft.dpi as a desktop's settings do, or clears it (None)."""
+        resources = f"Xft.dpi: {dpi}\n" if dpi else ""
+        subprocess.run(["xrdb", "-load", "-"], input=resources, text=True, env=self.env,
+                       check=True, timeout=10)
+
     def launch(self, binary, scale=None, accessible=False):
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
         if scale is not None:
@@ -180,6 +191,13 @@ class Desktop:
 
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False)
+
+    def offer_clipboard(self, text):
+        """Puts text on the clipboard as another program would; xclip serves it from the
+        background, so its output must not be waited for."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(),
+                       env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True, timeout=20)
 
 
 class Skarvel:
@@ -261,6 +279,12 @@ class Skarvel:
                              env=self.desktop.env, capture_output=True, check=True,
                              timeout=20).stdout
         return Image(width, height, raw)
+
+    def cpu_seconds(self):
+        """Processor time the program has used so far, in seconds."""
+        with open(f"/proc/{self.process.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def wait_for_exit(self, timeout=3):
         try:

@@ -2,6 +2,7 @@
 """Skarvel as a person uses it: real keys and clicks on the real window, under a window manager."""
 
 import struct
+import time
 import unittest
 from pathlib import Path
 
@@ -82,19 +83,35 @@ class PersonTest(unittest.TestCase):
         self.app.key("space")  # on Calculate again: the start text warns
         dt.wait_for(self.app.warning, "the warning box after Tab reached Calculate")
 
-    def test_resizing_moves_nothing(self):
+    def test_window_keeps_its_drawn_size(self):
+        hints = DESKTOP.run("xprop", "-id", self.app.window, "WM_NORMAL_HINTS")
+        self.assertIn("program specified minimum size: 218 by 116", hints)
+        self.assertIn("program specified maximum size: 218 by 116", hints)
         self.app.park_mouse()
         before = self.app.screenshot()
         for width, height in [(420, 300), (150, 80)]:
             with self.subTest(size=(width, height)):
-                DESKTOP.run("xdotool", "windowsize", "--sync", self.app.window, str(width),
-                            str(height))
-                dt.wait_for(lambda: self.app.client_geometry()[2:] == (width, height),
-                            "the new size")
-                shown = min(width, before.width), min(height, before.height)
-                expected = before.crop(0, 0, *shown).rgb
-                dt.wait_for(lambda: self.app.screenshot().crop(0, 0, *shown).rgb == expected,
-                            "the controls to look as before", timeout=2)
+                DESKTOP.run("xdotool", "windowsize", self.app.window, str(width), str(height))
+                # The window manager answers the request before the program's next picture.
+                DESKTOP.run("xwininfo", "-id", self.app.window)
+                self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
+                self.assertEqual(self.app.screenshot().rgb, before.rgb)
+
+    def test_a_big_paste_leaves_the_window_idle(self):
+        megabyte = "14." + "0" * (1 << 20)
+        kept = megabyte[:32767]  # a line edit's usual limit
+        for box in ["Text1", "Text2"]:
+            with self.subTest(box=box):
+                DESKTOP.offer_clipboard(megabyte)
+                self.app.click(box)
+                self.app.key("ctrl+a", "ctrl+v")
+                self.assertEqual(self.app.read_box(box, kept), kept)
+                # The cursor blinks in the pasted line; drawing it must cost next to nothing.
+                used = self.app.cpu_seconds()
+                time.sleep(1)
+                self.assertLess(self.app.cpu_seconds() - used, 0.1)
+        self.app.click("Command1")
+        self.assertEqual(self.app.read_box("Text2", "33.42857142857143"), "33.42857142857143")
 
     def test_closing_through_the_window_manager_ends_the_program(self):
         DESKTOP.run("xdotool", "windowactivate", "--sync", self.app.window)

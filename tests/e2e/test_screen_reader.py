@@ -2,6 +2,7 @@
 """Skarvel as a screen reader meets it over AT-SPI, and as a HiDPI screen shows it."""
 
 import os
+import time
 import unittest
 import warnings
 
@@ -11,7 +12,7 @@ BINARY = None
 
 
 def setUpModule():
-    global DESKTOP, pyatspi
+    global DESKTOP, pyatspi, GLib
     DESKTOP = dt.Desktop()
     # The AT-SPI client library finds the bus through these when it is first imported.
     os.environ["DISPLAY"] = DESKTOP.display
@@ -20,6 +21,7 @@ def setUpModule():
     warnings.filterwarnings("ignore", category=ImportWarning)
     try:
         import pyatspi
+        from gi.repository import GLib
     except ImportError as error:
         DESKTOP.stop()
         raise RuntimeError("screen reader tests need Debian's python3-pyatspi for "
@@ -104,6 +106,63 @@ class ScreenReaderTest(unittest.TestCase):
                             "Command": pyatspi.ROLE_PUSH_BUTTON}[name.rstrip("12")]
                     x, y, w, h = screen_rect(find_role(window, role, label))
                     self.assertEqual((x - left, y - top, w, h), dt.LAYOUT[name], name)
+
+
+    def test_a_length_closes_the_warning_the_reader_has_met(self):
+        """A good calculation takes a stale warning away the way dismissing it does: every
+        event about it comes from the objects the reader was shown, none from a half-destroyed
+        window the reader never met."""
+        _, application, window = self.launch()
+        events = []
+        listener = lambda event: events.append((event.type, event.source.path))
+        pyatspi.Registry.registerEventListener(listener, "object", "window")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener, "object", "window")
+        frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
+        button = find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate")
+
+        press(button)  # the start text warns
+        alert = pump_until(lambda: find_role(application, pyatspi.ROLE_ALERT), "the warning")
+        met = {event[1] for event in events} | {node.path for node in walk(application)}
+        self.assertIn(alert.path, met)
+
+        events.clear()
+        frequency.queryEditableText().setTextContents("14")
+        press(button)
+        pump_until(lambda: find_role(application, pyatspi.ROLE_ALERT) is None
+                   and ("window:activate", window.path) in events, "the warning to close")
+        pump_until(lambda: False, "stray events", timeout=0.3, expected=False)
+        self.assertTrue(any(path == alert.path for _, path in events),
+                        "the reader heard nothing of the warning leaving")
+        strangers = [event for event in events if event[1] not in met]
+        self.assertEqual(strangers, [])
+
+
+def press(button):
+    action = button.queryAction()
+    action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def pump_until(predicate, what, timeout=5.0, expected=True):
+    """Runs the AT-SPI client's event loop until the predicate holds; events arrive only so."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        while context.iteration(False):
+            pass
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.01)
+    if expected:
+        raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+    return None
 
 
 class HiDpiTest(unittest.TestCase):

@@ -8,8 +8,6 @@
 
 using Dipole::Failure;
 
-Q_DECLARE_METATYPE(Dipole::Failure)
-
 namespace {
 
 std::string_view view(const QByteArray &bytes)
@@ -17,7 +15,28 @@ std::string_view view(const QByteArray &bytes)
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
+// A locale's way of writing numbers, as the table rows give it.
+struct Spelling {
+    QByteArray decimalSeparator = ".";
+    QByteArray minusSign = "-";
+    char32_t zeroDigit = U'0';
+
+    [[nodiscard]] Dipole::NumberSpelling view() const
+    {
+        return {::view(decimalSeparator), ::view(minusSign), zeroDigit};
+    }
+};
+
+const Spelling point;
+const Spelling comma {",", "-"};
+const Spelling swedish {",", "\u2212"};
+const Spelling arabic {"\u066B", "\u061C-", U'\u0660'};
+const Spelling persian {"\u066B", "\u200E\u2212", U'\u06F0'};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Dipole::Failure)
+Q_DECLARE_METATYPE(Spelling)
 
 class TestDipoleLength : public QObject
 {
@@ -37,49 +56,74 @@ private slots:
 void TestDipoleLength::length_data()
 {
     QTest::addColumn<QByteArray>("frequency");
-    QTest::addColumn<QByteArray>("decimalSeparator");
+    QTest::addColumn<Spelling>("spelling");
     QTest::addColumn<QByteArray>("feet");
 
-    QTest::newRow("20 m band") << QByteArray("14") << QByteArray(".")
-                               << QByteArray("33.42857142857143");
+    QTest::newRow("20 m band") << QByteArray("14") << point << QByteArray("33.42857142857143");
     QTest::newRow("keeps its fraction")
-        << QByteArray("7") << QByteArray(".") << QByteArray("66.85714285714286");
-    QTest::newRow("exactly one foot") << QByteArray("468") << QByteArray(".") << QByteArray("1");
+        << QByteArray("7") << point << QByteArray("66.85714285714286");
+    QTest::newRow("exactly one foot") << QByteArray("468") << point << QByteArray("1");
     QTest::newRow("negative keeps its sign")
-        << QByteArray("-7") << QByteArray(".") << QByteArray("-66.85714285714286");
-    QTest::newRow("plus sign") << QByteArray("+14") << QByteArray(".")
-                               << QByteArray("33.42857142857143");
+        << QByteArray("-7") << point << QByteArray("-66.85714285714286");
+    QTest::newRow("plus sign") << QByteArray("+14") << point << QByteArray("33.42857142857143");
     QTest::newRow("surrounding blanks")
-        << QByteArray(" \t14 \n") << QByteArray(".") << QByteArray("33.42857142857143");
-    QTest::newRow("fraction") << QByteArray("14.2") << QByteArray(".")
-                              << QByteArray("32.95774647887324");
-    QTest::newRow("no integer digits") << QByteArray(".5") << QByteArray(".") << QByteArray("936");
-    QTest::newRow("no fraction digits") << QByteArray("3.") << QByteArray(".") << QByteArray("156");
-    QTest::newRow("exponent") << QByteArray("1e3") << QByteArray(".") << QByteArray("0.468");
+        << QByteArray(" \t14 \n") << point << QByteArray("33.42857142857143");
+    QTest::newRow("fraction") << QByteArray("14.2") << point << QByteArray("32.95774647887324");
+    QTest::newRow("no integer digits") << QByteArray(".5") << point << QByteArray("936");
+    QTest::newRow("no fraction digits") << QByteArray("3.") << point << QByteArray("156");
+    QTest::newRow("exponent") << QByteArray("1e3") << point << QByteArray("0.468");
     QTest::newRow("capital exponent with sign")
-        << QByteArray("4.68E+3") << QByteArray(".") << QByteArray("0.1");
-    QTest::newRow("very high frequency")
-        << QByteArray("1e308") << QByteArray(".") << QByteArray("4.68e-306");
-    QTest::newRow("very low frequency")
-        << QByteArray("1e-300") << QByteArray(".") << QByteArray("4.68e+302");
+        << QByteArray("4.68E+3") << point << QByteArray("0.1");
+    QTest::newRow("very high frequency") << QByteArray("1e308") << point << QByteArray("4.68e-306");
+    QTest::newRow("very low frequency") << QByteArray("1e-300") << point << QByteArray("4.68e+302");
     QTest::newRow("comma locale reads its comma")
-        << QByteArray("14,2") << QByteArray(",") << QByteArray("32,95774647887324");
+        << QByteArray("14,2") << comma << QByteArray("32,95774647887324");
     QTest::newRow("comma locale still reads a point")
-        << QByteArray("14.2") << QByteArray(",") << QByteArray("32,95774647887324");
-    QTest::newRow("multibyte separator") << QByteArray("14\xd9\xab"
-                                                       "2")
-                                         << QByteArray("\xd9\xab")
-                                         << QByteArray("32\xd9\xab"
-                                                       "95774647887324");
+        << QByteArray("14.2") << comma << QByteArray("32,95774647887324");
+    QTest::newRow("no-break space around")
+        << QByteArray("\u00A014\u00A0") << point << QByteArray("33.42857142857143");
+    QTest::newRow("narrow no-break and ideographic spaces")
+        << QByteArray("\u202F14\u3000") << point << QByteArray("33.42857142857143");
+    QTest::newRow("locale minus sign")
+        << QByteArray("\u22127") << swedish << QByteArray("-66,85714285714286");
+    QTest::newRow("locale minus sign in the exponent")
+        << QByteArray("1e\u22123") << swedish << QByteArray("468000");
+    QTest::newRow("hyphen minus beside the locale's")
+        << QByteArray("-7") << swedish << QByteArray("-66,85714285714286");
+    QTest::newRow("arabic-indic digits and separator")
+        << QByteArray("١٤٫٢") << arabic << QByteArray("٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤");
+    QTest::newRow("ascii digits in an arabic locale")
+        << QByteArray("14.2") << arabic << QByteArray("٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤");
+    QTest::newRow("arabic exponent") << QByteArray("١e-٣٠٠") << arabic << QByteArray("٤٫٦٨e+٣٠٢");
+    QTest::newRow("persian digits with the locale's marked minus")
+        << QByteArray("\u200E\u2212۷") << persian << QByteArray("-۶۶٫۸۵۷۱۴۲۸۵۷۱۴۲۸۶");
+    QTest::newRow("persian minus without its mark")
+        << QByteArray("\u2212۷") << persian << QByteArray("-۶۶٫۸۵۷۱۴۲۸۵۷۱۴۲۸۶");
+    // Plain digits from 0.00001 up to, not including, 10^15; an exponent beyond.
+    QTest::newRow("round hundred thousand")
+        << QByteArray("0.00468") << point << QByteArray("100000");
+    QTest::newRow("plain with a fraction")
+        << QByteArray("0.0015600001") << point << QByteArray("299999.980769232");
+    QTest::newRow("just below 10^15")
+        << QByteArray("4.680000000000001e-13") << point << QByteArray("999999999999999.8");
+    QTest::newRow("10^15 takes an exponent")
+        << QByteArray("4.68e-13") << point << QByteArray("1e+15");
+    QTest::newRow("beyond 10^15") << QByteArray("1e-15") << point
+                                  << QByteArray("4.6799999999999994e+17");
+    QTest::newRow("0.00001 is plain") << QByteArray("46800000") << point << QByteArray("0.00001");
+    QTest::newRow("just above 0.00001")
+        << QByteArray("46799999") << point << QByteArray("0.000010000000213675219");
+    QTest::newRow("below 0.00001 takes an exponent")
+        << QByteArray("46800001") << point << QByteArray("9.999999786324791e-06");
 }
 
 void TestDipoleLength::length()
 {
     QFETCH(QByteArray, frequency);
-    QFETCH(QByteArray, decimalSeparator);
+    QFETCH(Spelling, spelling);
     QFETCH(QByteArray, feet);
 
-    const Dipole::Length length = Dipole::dipoleLength(view(frequency), view(decimalSeparator));
+    const Dipole::Length length = Dipole::dipoleLength(view(frequency), spelling.view());
     QCOMPARE(length.failure, Failure::None);
     QCOMPARE(QByteArray::fromStdString(length.feet), feet);
 }
@@ -87,10 +131,9 @@ void TestDipoleLength::length()
 void TestDipoleLength::noLength_data()
 {
     QTest::addColumn<QByteArray>("frequency");
-    QTest::addColumn<QByteArray>("decimalSeparator");
+    QTest::addColumn<Spelling>("spelling");
     QTest::addColumn<Failure>("failure");
 
-    const QByteArray point(".");
     QTest::newRow("start text") << QByteArray("Text1") << point << Failure::NotANumber;
     QTest::newRow("empty") << QByteArray() << point << Failure::NotANumber;
     QTest::newRow("only blanks") << QByteArray("   ") << point << Failure::NotANumber;
@@ -98,8 +141,7 @@ void TestDipoleLength::noLength_data()
     QTest::newRow("unit after number") << QByteArray("14MHz") << point << Failure::NotANumber;
     QTest::newRow("comma in point-only locale")
         << QByteArray("14,2") << point << Failure::NotANumber;
-    QTest::newRow("group separator")
-        << QByteArray("1,000.5") << QByteArray(",") << Failure::NotANumber;
+    QTest::newRow("group separator") << QByteArray("1,000.5") << comma << Failure::NotANumber;
     QTest::newRow("two points") << QByteArray("1.2.3") << point << Failure::NotANumber;
     QTest::newRow("lone point") << QByteArray(".") << point << Failure::NotANumber;
     QTest::newRow("lone sign") << QByteArray("-") << point << Failure::NotANumber;
@@ -113,8 +155,26 @@ void TestDipoleLength::noLength_data()
                                                 "2",
                                                 4)
                                   << point << Failure::NotANumber;
-    QTest::newRow("arabic-indic digits")
-        << QByteArray("\xd9\xa1\xd9\xa4") << point << Failure::NotANumber;
+    QTest::newRow("arabic-indic digits where the locale has none")
+        << QByteArray("١٤") << point << Failure::NotANumber;
+    QTest::newRow("another script's digits") << QByteArray("١٤") << persian << Failure::NotANumber;
+    QTest::newRow("fullwidth digits") << QByteArray("１４") << point << Failure::NotANumber;
+    QTest::newRow("minus sign of another locale")
+        << QByteArray("\u22127") << point << Failure::NotANumber;
+    QTest::newRow("no-break space inside")
+        << QByteArray("1\u00A0000") << point << Failure::NotANumber;
+    QTest::newRow("zero-width space around")
+        << QByteArray("\u200B14") << point << Failure::NotANumber;
+    QTest::newRow("overlong space before") << QByteArray("\xc0\xa0"
+                                                         "14")
+                                           << point << Failure::NotANumber;
+    QTest::newRow("overlong arabic-indic digit")
+        << QByteArray("\xe0\x99\xa1") << arabic << Failure::NotANumber;
+    QTest::newRow("encoded surrogate after")
+        << QByteArray("14\xed\xa0\x80") << point << Failure::NotANumber;
+    QTest::newRow("truncated UTF-8 after the number")
+        << QByteArray("14\xe2\x80") << point << Failure::NotANumber;
+    QTest::newRow("arabic zero") << QByteArray("٠٫٠") << arabic << Failure::ZeroFrequency;
     QTest::newRow("zero") << QByteArray("0") << point << Failure::ZeroFrequency;
     QTest::newRow("negative zero") << QByteArray("-0") << point << Failure::ZeroFrequency;
     QTest::newRow("zero with decimals") << QByteArray("0.000") << point << Failure::ZeroFrequency;
@@ -135,15 +195,19 @@ void TestDipoleLength::noLength_data()
         << QByteArray("0." + QByteArray(400, '0') + "1") << point << Failure::FrequencyTooSmall;
     QTest::newRow("exponent of a billion digits' worth")
         << QByteArray("1e99999999999999999999999") << point << Failure::FrequencyTooLarge;
+    QTest::newRow("negative exponent of twenty-five digits")
+        << QByteArray("1e-9999999999999999999999999") << point << Failure::FrequencyTooSmall;
+    QTest::newRow("exponent just past 32 bits")
+        << QByteArray("1e4294967297") << point << Failure::FrequencyTooLarge;
 }
 
 void TestDipoleLength::noLength()
 {
     QFETCH(QByteArray, frequency);
-    QFETCH(QByteArray, decimalSeparator);
+    QFETCH(Spelling, spelling);
     QFETCH(Failure, failure);
 
-    const Dipole::Length length = Dipole::dipoleLength(view(frequency), view(decimalSeparator));
+    const Dipole::Length length = Dipole::dipoleLength(view(frequency), spelling.view());
     QCOMPARE(length.failure, failure);
     QVERIFY(length.feet.empty());
 }
@@ -171,7 +235,7 @@ void TestDipoleLength::longInputsAreReadWhole()
     QFETCH(QByteArray, frequency);
     QFETCH(QByteArray, feet);
 
-    const Dipole::Length length = Dipole::dipoleLength(view(frequency), ".");
+    const Dipole::Length length = Dipole::dipoleLength(view(frequency), point.view());
     QCOMPARE(length.failure, Failure::None);
     QCOMPARE(QByteArray::fromStdString(length.feet), feet);
 }
@@ -195,7 +259,7 @@ void TestDipoleLength::formatsTheShortestRoundTrip()
     QFETCH(double, feet);
     QFETCH(QByteArray, text);
 
-    QCOMPARE(QByteArray::fromStdString(Dipole::formatLength(feet, ".")), text);
+    QCOMPARE(QByteArray::fromStdString(Dipole::formatNumber(feet, point.view())), text);
 }
 
 QTEST_APPLESS_MAIN(TestDipoleLength)

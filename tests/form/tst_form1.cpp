@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
@@ -52,8 +54,13 @@ public:
         text1()->selectAll();
         if (text.isEmpty())
             QTest::keyClick(text1(), Qt::Key_Delete);
-        else
-            QTest::keyClicks(text1(), text);
+        for (const QChar c : text) {
+            // As a keyboard of the script sends them: a key Qt has no name for, with its text.
+            if (c.unicode() < 0x80)
+                QTest::keyClick(text1(), c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, text1(), Qt::Key_unknown, QString(c), {});
+        }
     }
 
     // Types the frequency and clicks Calculate, as a person does.
@@ -85,6 +92,9 @@ private slots:
     void fonts();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
+    void captionsKeepTheirSizeAndWeight_data();
+    void captionsKeepTheirSizeAndWeight();
+    void warningDrawsInTheWindowFace();
     void boxesAreNamedByTheirLabels();
 
     void startsWithFocusOnCalculate();
@@ -93,6 +103,8 @@ private slots:
 
     void calculates_data();
     void calculates();
+    void warningsExampleIsAccepted_data();
+    void warningsExampleIsAccepted();
     void keysPressTheFocusedButton_data();
     void keysPressTheFocusedButton();
     void resultShowsItsLeadingDigits();
@@ -101,14 +113,16 @@ private slots:
     void noLengthLeavesBothBoxes_data();
     void noLengthLeavesBothBoxes();
     void warningQuotesLongInputShortened();
+    void warningQuotesWhatTheBoxShows_data();
+    void warningQuotesWhatTheBoxShows();
     void buttonRightAfterStartWarns();
     void hostilePastes_data();
     void hostilePastes();
     void oneWarningServesRepeatedFailures();
     void aLengthTakesAStaleWarningAway();
 
-    void resizeMovesNothing_data();
-    void resizeMovesNothing();
+    void windowKeepsItsDrawnSize_data();
+    void windowKeepsItsDrawnSize();
     void closingEndsTheEventLoop_data();
     void closingEndsTheEventLoop();
 };
@@ -201,7 +215,8 @@ void TestForm1::fonts()
     QVERIFY(control);
     const QFont font = control->font();
     QCOMPARE(font.families().value(0), "MS Sans Serif");
-    QCOMPARE(font.pointSizeF(), 8.25);
+    // 8.25 pt at the 96 dots per inch the window was drawn at.
+    QCOMPARE(font.pixelSize(), 11);
     QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 
@@ -243,6 +258,53 @@ void TestForm1::captionsFitTheirControls()
                             .arg(needed)
                             .arg(QFontInfo(control->font()).family())
                             .arg(room.width())));
+}
+
+void TestForm1::captionsKeepTheirSizeAndWeight_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Label1") << "Label1" << true;
+    QTest::newRow("Label2") << "Label2" << true;
+    QTest::newRow("Command1") << "Command1" << false;
+}
+
+// A stand-in face that is too wide is narrowed, not made smaller or lighter.
+void TestForm1::captionsKeepTheirSizeAndWeight()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, bold);
+
+    Form1 form;
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    const QFont font = control->font();
+    const QFontInfo got(font);
+    QCOMPARE(got.pixelSize(), 11);
+    QCOMPARE(got.bold(), bold);
+    const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+    QVERIFY2(stretch >= QFont::Condensed, qPrintable(QString::number(stretch)));
+    if (stretch != 100) {
+        QFont unstretched = font;
+        unstretched.setStretch(100);
+        const QString caption = control->property("text").toString();
+        QVERIFY2(QFontMetricsF(font).horizontalAdvance(caption)
+                     < QFontMetricsF(unstretched).horizontalAdvance(caption),
+                 qPrintable(got.family() + " does not narrow here"));
+    }
+}
+
+void TestForm1::warningDrawsInTheWindowFace()
+{
+    ShownForm shown;
+    shown.calculate("abc");
+    QVERIFY(shown.warning());
+    auto *message = shown.warning()->findChild<QLabel *>("qt_msgbox_label");
+    QVERIFY(message);
+    const QFontInfo window(shown.text1()->font());
+    const QFontInfo warning(message->font());
+    QCOMPARE(warning.family(), window.family());
+    QCOMPARE(warning.pixelSize(), 11);
 }
 
 void TestForm1::boxesAreNamedByTheirLabels()
@@ -303,6 +365,9 @@ void TestForm1::calculates_data()
 
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale egyptian(QLocale::Arabic, QLocale::Egypt);
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    const QLocale swedish(QLocale::Swedish, QLocale::Sweden);
     QTest::newRow("14 MHz") << "14" << english << "33.42857142857143";
     QTest::newRow("7 MHz keeps its fraction") << "7" << english << "66.85714285714286";
     QTest::newRow("468 MHz is one foot") << "468" << english << "1";
@@ -311,6 +376,15 @@ void TestForm1::calculates_data()
     QTest::newRow("comma locale") << "14,2" << german << "32,95774647887324";
     QTest::newRow("comma locale reads a point") << "14.2" << german << "32,95774647887324";
     QTest::newRow("no group separator in output") << "0.1" << german << "4680";
+    QTest::newRow("C locale") << "14.2" << QLocale::c() << "32.95774647887324";
+    QTest::newRow("ar_EG digits in, digits out") << "١٤٫٢" << egyptian << "٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤";
+    QTest::newRow("ar_EG reads ASCII digits") << "14.2" << egyptian << "٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤";
+    QTest::newRow("fa_IR digits in, digits out") << "۱۴٫۲" << persian << "۳۲٫۹۵۷۷۴۶۴۷۸۸۷۳۲۴";
+    QTest::newRow("sv_SE minus sign") << "\u22127" << swedish << "-66,85714285714286";
+    QTest::newRow("sv_SE no-break space after") << "14,2\u00A0" << swedish << "32,95774647887324";
+    QTest::newRow("de_DE narrow no-break space before")
+        << "\u202F14,2" << german << "32,95774647887324";
+    QTest::newRow("plain notation at 100000 feet") << "0.00468" << english << "100000";
 }
 
 void TestForm1::calculates()
@@ -329,6 +403,39 @@ void TestForm1::calculates()
     // The same input again gives the same output.
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QCOMPARE(shown.text2()->text(), length);
+}
+
+void TestForm1::warningsExampleIsAccepted_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("example");
+
+    QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt) << "١٤٫٢";
+    QTest::newRow("fa_IR") << QLocale(QLocale::Persian, QLocale::Iran) << "۱۴٫۲";
+    QTest::newRow("sv_SE") << QLocale(QLocale::Swedish, QLocale::Sweden) << "14,2";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "14,2";
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "14.2";
+    QTest::newRow("C") << QLocale::c() << "14.2";
+}
+
+// The warning suggests a frequency; typed exactly as shown, it gives a length.
+void TestForm1::warningsExampleIsAccepted()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, example);
+
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    shown.calculate("abc");
+    QVERIFY(shown.warning());
+    const QString text = shown.warning()->text();
+    const QString suggestion = "such as " + example + ".";
+    QVERIFY2(text.endsWith(suggestion), qPrintable(text));
+    shown.warning()->accept();
+
+    shown.calculate(example);
+    QTRY_VERIFY(!shown.warning());
+    QCOMPARE(shown.text2()->text(), locale.toString(32.95774647887324, 'f', 14));
 }
 
 void TestForm1::keysPressTheFocusedButton_data()
@@ -429,7 +536,7 @@ void TestForm1::noLengthLeavesBothBoxes()
 void TestForm1::warningQuotesLongInputShortened()
 {
     ShownForm shown;
-    const QString pasted = QString(100000, QLatin1Char('x'));
+    const QString pasted = QString(1000, QLatin1Char('x'));
     shown.text1()->setText(pasted);
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QMessageBox *warning = shown.warning();
@@ -438,6 +545,43 @@ void TestForm1::warningQuotesLongInputShortened()
     QVERIFY(warning->text().contains("xxx…”"));
     warning->accept();
     QCOMPARE(shown.text1()->text(), pasted);
+}
+
+void TestForm1::warningQuotesWhatTheBoxShows_data()
+{
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("quote");
+
+    const QString satellite = QString::fromUcs4(U"\U0001F4E1");
+    const QString x38(38, QLatin1Char('x'));
+    QTest::newRow("multi-line paste") << "1\n4\r\n5"
+                                      << "1 4  5";
+    QTest::newRow("line and paragraph separators") << "1\u20284\u20295"
+                                                   << "1 4 5";
+    QTest::newRow("tag characters")
+        << QString::fromUcs4(U"14\U000E0041\U000E007F") << "14\uFFFD\uFFFD";
+    QTest::newRow("bell") << "14\a"
+                          << "14\uFFFD";
+    QTest::newRow("right-to-left override") << "\u202E14"
+                                            << "\uFFFD14";
+    QTest::newRow("lone surrogate") << QString("14") + QChar(0xD800) << "14\uFFFD";
+    QTest::newRow("astral character kept whole at the cut")
+        << x38 + satellite + "yy" << x38 + satellite + "\u2026";
+    QTest::newRow("forty characters with an astral one are not cut")
+        << x38 + "x" + satellite << x38 + "x" + satellite;
+}
+
+void TestForm1::warningQuotesWhatTheBoxShows()
+{
+    QFETCH(QString, frequency);
+    QFETCH(QString, quote);
+
+    ShownForm shown;
+    shown.text1()->setText(frequency);
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QVERIFY(shown.warning());
+    const QString text = shown.warning()->text();
+    QVERIFY2(text.startsWith("\u201C" + quote + "\u201D is not a number"), qPrintable(text));
 }
 
 void TestForm1::buttonRightAfterStartWarns()
@@ -456,10 +600,13 @@ void TestForm1::hostilePastes_data()
     QTest::addColumn<QByteArray>("clipboard"); // text/plain as another program offers it
     QTest::addColumn<QString>("length");       // empty where a warning is due
 
+    // The boxes keep a line edit's usual 32767 characters of a paste; the rest is dropped.
     const QByteArray megabyte(1 << 20, '0');
     QTest::newRow("megabyte number") << "14." + megabyte << "33.42857142857143";
     QTest::newRow("megabyte of junk") << QByteArray(1 << 20, 'x') << QString();
     QTest::newRow("megabyte of digits beyond range") << "1" + megabyte << QString();
+    QTest::newRow("number after the first 32767 characters")
+        << QByteArray(32767, ' ') + "14" << QString();
     QTest::newRow("control character") << QByteArray("14\x07") << QString();
     QTest::newRow("NUL inside") << QByteArray("14\0"
                                               "2",
@@ -492,11 +639,13 @@ void TestForm1::hostilePastes()
     shown.text1()->setFocus();
     shown.text1()->selectAll();
     QTest::keyClick(shown.text1(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(shown.text1()->text().size(), pasted.size());
-    QCOMPARE(shown.text1()->text(), pasted);
+    const QString kept = pasted.left(32767);
+    QCOMPARE(shown.text1()->maxLength(), 32767);
+    QCOMPARE(shown.text1()->text().size(), kept.size());
+    QCOMPARE(shown.text1()->text(), kept);
 
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
-    QCOMPARE(shown.text1()->text(), pasted);
+    QCOMPARE(shown.text1()->text(), kept);
     QCOMPARE(shown.text2()->text(), length.isEmpty() ? previous : length);
     QCOMPARE(bool(shown.warning()), length.isEmpty());
     if (QMessageBox *warning = shown.warning()) {
@@ -523,30 +672,40 @@ void TestForm1::aLengthTakesAStaleWarningAway()
     ShownForm shown;
     shown.calculate("abc");
     QVERIFY(shown.warning());
+    QPointer<QMessageBox> stale = shown.warning();
     shown.calculate("468");
     QCOMPARE(shown.text2()->text(), "1");
-    QVERIFY(!shown.warning());
+    // Closed as a dismissed box is, so it leaves the screen before it is gone.
+    QVERIFY2(stale, "deleted while still shown");
+    QVERIFY(!stale->isVisible());
+    QTRY_VERIFY(!stale);
+    QCOMPARE(shown.form.focusWidget(), shown.command1());
 }
 
-void TestForm1::resizeMovesNothing_data()
+void TestForm1::windowKeepsItsDrawnSize_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::newRow("larger") << QSize(640, 480);
     QTest::newRow("smaller") << QSize(120, 60);
 }
 
-void TestForm1::resizeMovesNothing()
+// The controls have fixed places, so the window has a fixed size: stretched it is empty space,
+// shrunk it hides them.
+void TestForm1::windowKeepsItsDrawnSize()
 {
     QFETCH(QSize, size);
 
     ShownForm shown;
+    QCOMPARE(shown.form.minimumSize(), QSize(218, 116));
+    QCOMPARE(shown.form.maximumSize(), QSize(218, 116));
     const QList<QWidget *> controls = shown.form.findChildren<QWidget *>();
     QList<QRect> before;
     for (const QWidget *control : controls)
         before << control->geometry();
 
     shown.form.resize(size);
-    QTRY_COMPARE(shown.form.size(), size);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.form.size(), QSize(218, 116));
     for (qsizetype i = 0; i < controls.size(); ++i)
         QCOMPARE(controls.at(i)->geometry(), before.at(i));
 }

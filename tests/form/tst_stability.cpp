@@ -62,9 +62,16 @@ class TestStability : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void memoryStaysFlat();
     void clicksForLeakCheck();
 };
+
+void TestStability::initTestCase()
+{
+    // The session's last length is compared as text, which the locale spells.
+    QLocale::setDefault(QLocale::c());
+}
 
 void TestStability::memoryStaysFlat()
 {

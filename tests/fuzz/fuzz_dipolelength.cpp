@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Any bytes as the frequency text. The computing step must never crash or hang, must give a
-// length exactly for the numbers it accepts, and that length must read back as exactly
-// 468 / f for the correctly rounded frequency f. The checks use the C library's strtod and a
-// regular expression for the accepted forms, not the code under test.
+// Any bytes as the frequency text, in one of a few locales' spellings. The computing step must
+// never crash or hang, must give a length exactly for the numbers it accepts, and that length
+// must read back as exactly 468 / f for the correctly rounded frequency f. The checks respell the
+// text by plain replacement and read it with the C library's strtod and a regular expression for
+// the accepted forms, not with the code under test.
 #include "form/DipoleLength.h"
 
-#include <cerrno>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,24 +30,68 @@ void check(bool condition, const char *what, const std::string &text)
         fail(what, text);
 }
 
-// The accepted forms: blanks, a sign, digits with a point, an exponent, blanks.
-bool accepted(const std::string &text, bool comma)
-{
-    static const std::regex pointForm(
-        R"(^[ \t\n\v\f\r]*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?[ \t\n\v\f\r]*$)");
-    static const std::regex commaForm(
-        R"(^[ \t\n\v\f\r]*[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?[ \t\n\v\f\r]*$)");
-    return std::regex_match(text, comma ? commaForm : pointForm);
-}
+struct Locale {
+    Dipole::NumberSpelling spelling;
+    std::array<std::string_view, 10> digits; // UTF-8, empty where the locale writes 0-9
+    std::string_view shownMinus;             // the sign without its bidirectional mark
+};
 
-// The text as strtod reads it in the C locale, which this process never leaves.
-std::string asCNumber(std::string text)
+// The first input byte chooses one; any other first byte is part of the text, in the C locale.
+const std::array<Locale, 4> locales {{
+    {{".", "-", U'0'}, {}, {}},
+    {{",", "-", U'0'}, {}, {}},
+    {{",", "\u2212", U'0'}, {}, {}},
+    {{"\u066B", "\u061C-", U'\u0660'}, {"٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"}, "-"},
+}};
+
+// ASCII white space and Unicode's space separators.
+const std::array<std::string_view, 22> blanks {
+    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+    "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000",
+};
+
+std::string_view trimmed(std::string_view text)
 {
-    for (char &c : text) {
-        if (c == ',')
-            c = '.';
+    for (bool again = true; again;) {
+        again = false;
+        for (const std::string_view blank : blanks) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                again = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                again = true;
+            }
+        }
     }
     return text;
+}
+
+void replaceAll(std::string &text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return;
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The text in the C locale's spelling, which this process never leaves.
+std::string inC(std::string text, const Locale &locale)
+{
+    for (std::size_t d = 0; d < locale.digits.size(); ++d)
+        replaceAll(text, locale.digits[d], std::string(1, static_cast<char>('0' + d)));
+    replaceAll(text, locale.spelling.decimalSeparator, ".");
+    replaceAll(text, locale.spelling.minusSign, "-");
+    replaceAll(text, locale.shownMinus, "-");
+    return text;
+}
+
+bool acceptedInC(const std::string &text)
+{
+    static const std::regex form(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?$)");
+    return std::regex_match(text, form);
 }
 
 bool allDigitsZero(const std::string &text)
@@ -59,30 +105,43 @@ bool allDigitsZero(const std::string &text)
     return true;
 }
 
+void checkSpelling(const std::string &feet, const Locale &locale, double value,
+                   const std::string &text)
+{
+    check(feet.find("inf") == std::string::npos && feet.find("nan") == std::string::npos,
+          "inf or nan shown", text);
+    if (locale.spelling.decimalSeparator != ".")
+        check(feet.find('.') == std::string::npos, "a point where the locale has another", text);
+    if (!locale.digits[0].empty())
+        check(feet.find_first_of("0123456789") == std::string::npos, "ASCII digits shown", text);
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude >= 1e-5 && magnitude < 1e15;
+    check(plain == (feet.find('e') == std::string::npos), "wrong notation", text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // A leading 0x01 byte asks for a locale whose decimal separator is a comma.
-    const bool comma = size > 0 && data[0] == 0x01;
-    const std::string text(reinterpret_cast<const char *>(data) + (comma ? 1 : 0),
-                           size - (comma ? 1 : 0));
-    const Dipole::Length length = Dipole::dipoleLength(text, comma ? "," : ".");
+    const std::size_t choice = size > 0 && data[0] < locales.size() ? data[0] : 0;
+    const std::size_t skip = size > 0 && data[0] < locales.size() ? 1 : 0;
+    const Locale &locale = locales.at(choice);
+    const std::string text(reinterpret_cast<const char *>(data) + skip, size - skip);
+    const Dipole::Length length = Dipole::dipoleLength(text, locale.spelling);
 
     if (length.failure != Dipole::Failure::None)
         check(length.feet.empty(), "text written with a failure", text);
 
-    if (!accepted(text, comma)) {
+    const std::string plain = inC(std::string(trimmed(text)), locale);
+    if (!acceptedInC(plain)) {
         check(length.failure == Dipole::Failure::NotANumber, "a non-number was accepted", text);
         return 0;
     }
 
-    const std::string plain = asCNumber(text);
-    errno = 0;
     const double frequency = std::strtod(plain.c_str(), nullptr);
     if (frequency == 0.0) {
-        const auto expected = allDigitsZero(text) ? Dipole::Failure::ZeroFrequency
-                                                  : Dipole::Failure::FrequencyTooSmall;
+        const auto expected = allDigitsZero(plain) ? Dipole::Failure::ZeroFrequency
+                                                   : Dipole::Failure::FrequencyTooSmall;
         check(length.failure == expected, "wrong failure for a zero or vanishing number", text);
         return 0;
     }
@@ -98,11 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     check(length.failure == Dipole::Failure::None, "a number was refused", text);
     check(!length.feet.empty(), "empty length", text);
-    check(length.feet.find("inf") == std::string::npos
-              && length.feet.find("nan") == std::string::npos,
-          "inf or nan shown", text);
-    check(!comma || length.feet.find('.') == std::string::npos, "point in a comma locale", text);
-    const std::string readBack = asCNumber(length.feet);
+    checkSpelling(length.feet, locale, feet, text);
+    const std::string readBack = inC(length.feet, locale);
     check(std::strtod(readBack.c_str(), nullptr) == feet, "length does not read back", text);
     return 0;
 }

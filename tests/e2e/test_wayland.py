@@ -1,0 +1,143 @@
+# SPDX-License-Identifier: MIT
+"""Skarvel as a Wayland client: the same window as on X11, driven by real keys and clicks.
+
+weston runs on its X11 backend inside a private X server, so that X input to weston's window
+reaches Skarvel through the compositor as a user's keyboard and mouse would. The X11 window of
+the same program, on a desktop of its own, is the reference: the Wayland client area must be
+that picture, pixel for pixel, before and after a calculation.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+
+import desktop as dt
+
+BINARY = None
+SOCKET = "wayland-skarvel"
+OUTPUT_SIZE = (640, 480)
+TOOLS = {"weston": "weston"}
+PLATFORM_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
+
+
+def setUpModule():
+    global X11, HOST, WESTON
+    dt.require_tools(TOOLS, "Wayland tests")
+    if not os.path.exists(PLATFORM_PLUGIN):
+        raise RuntimeError("Wayland tests need Debian's qt6-wayland")
+    X11 = dt.Desktop()
+    HOST = dt.Desktop(window_manager=False)
+    WESTON = Weston(HOST)
+
+
+def tearDownModule():
+    HOST.stop()
+    X11.stop()
+
+
+class Weston:
+    """weston drawing its one output into a window of the host's X server."""
+
+    def __init__(self, host):
+        self.host = host
+        width, height = OUTPUT_SIZE
+        host._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                     "--no-config", f"--socket={SOCKET}", f"--width={width}",
+                     f"--height={height}"], env=host.env)
+        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], SOCKET)
+        dt.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=10)
+        self.window = dt.wait_for(self._output_window, "weston's output window", timeout=10)
+
+    def _output_window(self):
+        out = self.host.run("xdotool", "search", "--class", "^Weston Compositor$", check=False)
+        return out.split()[0] if out.split() else None
+
+    def launch(self, binary):
+        """Skarvel on Wayland; its protocol log (WAYLAND_DEBUG) goes to a file for reading."""
+        env = dict(self.host.env, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=SOCKET,
+                   WAYLAND_DEBUG="1")
+        del env["DISPLAY"]
+        log = tempfile.NamedTemporaryFile(prefix="skarvel-wayland-", suffix=".log")
+        process = self.host._spawn([binary], env=env, stderr=log)
+        return process, log
+
+    def screenshot(self):
+        width, height = OUTPUT_SIZE
+        raw = subprocess.run(["import", "-window", self.window, "-depth", "8", "rgb:-"],
+                             env=self.host.env, capture_output=True, check=True,
+                             timeout=20).stdout
+        return dt.Image(width, height, raw)
+
+    def find(self, picture):
+        """Where on the output this picture is shown, pixel for pixel, or None."""
+        shot = self.screenshot()
+        row_bytes = picture.width * 3
+        first_row = picture.rgb[:row_bytes]
+        for y in range(shot.height - picture.height + 1):
+            line = shot.rgb[y * shot.width * 3:(y + 1) * shot.width * 3]
+            at = line.find(first_row)
+            while at != -1:
+                if at % 3 == 0:
+                    x = at // 3
+                    if shot.crop(x, y, picture.width, picture.height).rgb == picture.rgb:
+                        return x, y
+                at = line.find(first_row, at + 1)
+        return None
+
+    def click(self, origin, control):
+        left, top, width, height = dt.LAYOUT[control]
+        self.host.run("xdotool", "mousemove", str(origin[0] + left + width // 2),
+                      str(origin[1] + top + height // 2), "click", "1")
+
+    def park_mouse(self):
+        width, height = OUTPUT_SIZE
+        self.host.run("xdotool", "mousemove", str(width - 2), str(height - 2))
+
+
+class WaylandTest(unittest.TestCase):
+    def setUp(self):
+        self.reference = X11.launch(BINARY)
+        self.addCleanup(self.reference.stop)
+        self.reference.park_mouse()
+        self.process, self.log = WESTON.launch(BINARY)
+        self.addCleanup(self.log.close)
+        self.addCleanup(lambda: (self.process.kill(), self.process.wait()))
+
+    def test_window_is_the_x11_window_and_answers_keys_and_clicks(self):
+        WESTON.park_mouse()
+        start = self.reference.screenshot()
+        origin = dt.wait_for(lambda: WESTON.find(start),
+                             "the X11 window's picture on the Wayland output", timeout=10)
+
+        self.reference.set_box("Text1", "14")
+        self.reference.click("Command1")
+        self.reference.park_mouse()
+        self.assertEqual(self.reference.read_box("Text2", "33.42857142857143"),
+                         "33.42857142857143")
+        self.reference.click("Command1")
+        self.reference.park_mouse()
+        calculated = self.reference.screenshot()
+
+        WESTON.click(origin, "Text1")
+        HOST.run("xdotool", "key", "ctrl+a")
+        HOST.run("xdotool", "type", "--delay", "1", "14")
+        WESTON.click(origin, "Command1")
+        WESTON.park_mouse()
+        dt.wait_for(lambda: WESTON.find(calculated) == origin,
+                    "the Wayland window to show the X11 window's length", timeout=5)
+
+    def test_matches_its_menu_entry_and_keeps_its_size(self):
+        def requests():
+            with open(self.log.name, encoding="utf-8", errors="replace") as log:
+                return dict(re.findall(r"-> xdg_toplevel@\d+\.(set_\w+)\((.*)\)", log.read()))
+
+        sent = dt.wait_for(lambda: "set_app_id" in requests() and requests(),
+                           "the window's toplevel requests")
+        self.assertEqual(sent["set_app_id"], '"org.skarvel.Skarvel"')
+        self.assertEqual(sent["set_min_size"], "218, 116")
+        self.assertEqual(sent["set_max_size"], "218, 116")
+
+if __name__ == "__main__":
+    dt.run_tests(globals(), "binary")
