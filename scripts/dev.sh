@@ -56,9 +56,10 @@ run_program() {
     exec build/release/app/Skarvel
 }
 
-# The whole suite in the debug build, the QtTest suites again under the sanitizers, then a
-# bounded fuzz run of the computing step.
+# The whole suite in the debug build (its packaging test checks the release build too), the
+# QtTest suites again under the sanitizers, then a bounded fuzz run of the computing step.
 run_tests() {
+    build release
     build dev
     ctest --preset dev
     build asan

@@ -1,0 +1,197 @@
+# SPDX-License-Identifier: MIT
+"""A fresh Debian 12 system in a folder, for installing the package as a new user would.
+
+The base system is made once with `debootstrap --variant=minbase` from this machine's own apt
+sources and kept in a cache outside the work tree, keyed by the packages it holds; each use
+works on a copy of it, so the cached one stays fresh. The kernel file systems the copy needs are
+mounted only while it is used, and exactly those are unmounted again, however the use ends.
+"""
+
+import contextlib
+import hashlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+SUITE = "bookworm"
+# What the base system holds besides minbase: an X server to start the program on, and a tool
+# that tells when its window is mapped. Neither is a dependency of the package.
+BASE_PACKAGES = ["xvfb", "x11-utils"]
+# Downloaded packages are kept here between uses, so that a second run installs from the cache.
+ARCHIVES_IN_ROOT = "var/cache/skarvel-archives"
+DEVICES = {"null": (1, 3), "zero": (1, 5), "full": (1, 7), "random": (1, 8),
+           "urandom": (1, 9), "tty": (5, 0)}
+
+
+def cache_dir():
+    home = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return Path(home) / "skarvel" / "fresh-root"
+
+
+def host_apt_sources():
+    """The files that tell apt on this machine where Debian's packages come from."""
+    etc = Path("/etc/apt")
+    files = [etc / "sources.list"] if (etc / "sources.list").is_file() else []
+    files += sorted(p for p in (etc / "sources.list.d").glob("*") if p.suffix in (".list", ".sources"))
+    return files
+
+
+def host_mirror():
+    """The first address this machine's apt sources give for the main suite."""
+    for source in host_apt_sources():
+        text = source.read_text()
+        for stanza in re.split(r"\n\s*\n", text):
+            uris = re.search(r"^URIs:\s*(\S+)", stanza, re.M)
+            suites = re.search(r"^Suites:\s*(.*)$", stanza, re.M)
+            if uris and suites and SUITE in suites.group(1).split():
+                return uris.group(1)
+        for line in text.splitlines():
+            fields = line.split()
+            if len(fields) >= 3 and fields[0] == "deb" and SUITE in fields[2:3]:
+                return fields[1]
+    raise RuntimeError(f"no apt source on this machine gives Debian {SUITE}")
+
+
+def run(argv, **kwargs):
+    result = subprocess.run(argv, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        raise AssertionError(f"{' '.join(map(str, argv))} failed:\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+class Mounts:
+    """The kernel file systems a root needs, mounted for one use and unmounted after it."""
+
+    def __init__(self, root, archives=None):
+        self.root = Path(root)
+        self.archives = archives
+        self.mounted = []
+
+    def __enter__(self):
+        try:
+            self._mount(["-t", "proc", "proc"], "proc")
+            # A /dev of its own with the few devices a package manager and an X server use, so
+            # that nothing of the machine's /dev is shared with the root.
+            self._mount(["-t", "tmpfs", "-o", "mode=755,nosuid", "tmpfs"], "dev")
+            for name, (major, minor) in DEVICES.items():
+                node = self.root / "dev" / name
+                os.mknod(node, 0o666 | 0o020000, os.makedev(major, minor))
+            (self.root / "dev" / "shm").mkdir(mode=0o1777)
+            if self.archives:
+                target = self.root / ARCHIVES_IN_ROOT
+                target.mkdir(parents=True, exist_ok=True)
+                self._mount(["--bind", str(self.archives)], ARCHIVES_IN_ROOT)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def _mount(self, options, where):
+        target = self.root / where
+        run(["mount", *options, str(target)])
+        self.mounted.append(target)
+
+    def __exit__(self, *_):
+        stop_processes_in(self.root)
+        errors = []
+        for target in reversed(self.mounted):
+            result = subprocess.run(["umount", str(target)], capture_output=True, text=True)
+            if result.returncode != 0:
+                errors.append(f"umount {target}: {result.stderr.strip()}")
+        self.mounted.clear()
+        if errors:
+            raise RuntimeError("\n".join(errors))
+
+
+def mounts_under(path):
+    """Mount points at or below a path, deepest first."""
+    path = os.path.realpath(path)
+    with open("/proc/self/mountinfo") as mountinfo:
+        points = [line.split()[4].encode().decode("unicode_escape") for line in mountinfo]
+    inside = [p for p in points if p == path or p.startswith(path + "/")]
+    return sorted(set(inside), key=len, reverse=True)
+
+
+def remove_tree(path):
+    """Deletes a folder that may hold a root, but never through a mount point: whatever is
+    still mounted inside (a failed debootstrap may leave its /proc) is unmounted first, and
+    nothing is deleted when that fails."""
+    stop_processes_in(path)
+    for point in mounts_under(path):
+        subprocess.run(["umount", point], capture_output=True)
+    left = mounts_under(path)
+    if left:
+        raise RuntimeError(f"not deleting {path}: still mounted: {' '.join(left)}")
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def stop_processes_in(root):
+    """Ends every process that runs inside the root, which would keep its mounts busy."""
+    root = os.path.realpath(root)
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if os.path.realpath(entry / "root") == root:
+                os.kill(int(entry.name), signal.SIGKILL)
+        except (OSError, ProcessLookupError):
+            pass
+
+
+def chroot(root, *command, timeout=600):
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
+           "DEBIAN_FRONTEND": "noninteractive"}
+    return run(["chroot", str(root), *command], env=env, timeout=timeout)
+
+
+def apt_get(root, *arguments, timeout=900):
+    return chroot(root, "apt-get", "-q", "-y", "-o", f"Dir::Cache::Archives=/{ARCHIVES_IN_ROOT}",
+                  *arguments, timeout=timeout)
+
+
+def base_root():
+    """The cached base system, made first if this machine has none for this package list."""
+    key = hashlib.sha256(" ".join([SUITE, "minbase", *sorted(BASE_PACKAGES)]).encode())
+    base = cache_dir() / key.hexdigest()[:16]
+    if (base / "etc" / "debian_version").is_file():
+        return base
+    base.parent.mkdir(parents=True, exist_ok=True)
+    making = Path(tempfile.mkdtemp(prefix="making-", dir=base.parent))
+    try:
+        print(f"making a fresh Debian {SUITE} system in {base} (once per machine)", flush=True)
+        run(["debootstrap", "--variant=minbase", "--include=" + ",".join(BASE_PACKAGES), SUITE,
+             str(making), host_mirror()], timeout=1800)
+        # The machine's own sources and apt settings, which may name a mirror or a proxy.
+        (making / "etc/apt/sources.list").unlink(missing_ok=True)
+        for source in host_apt_sources():
+            shutil.copy(source, making / "etc/apt" / source.relative_to("/etc/apt"))
+        for setting in Path("/etc/apt/apt.conf.d").glob("*"):
+            if setting.is_file():
+                shutil.copy(setting, making / "etc/apt/apt.conf.d" / setting.name)
+        with Mounts(making):
+            apt_get(making, "update")
+        making.rename(base)
+    finally:
+        if making.exists():
+            remove_tree(making)
+    return base
+
+
+@contextlib.contextmanager
+def fresh_root():
+    """A copy of the base system, mounted for use, removed afterwards."""
+    base = base_root()
+    archives = base.parent / "archives"
+    archives.mkdir(exist_ok=True)
+    scratch = Path(tempfile.mkdtemp(prefix="skarvel-fresh-root-"))
+    root = scratch / "root"
+    try:
+        run(["cp", "-a", "--reflink=auto", str(base), str(root)])
+        with Mounts(root, archives):
+            yield root
+    finally:
+        remove_tree(scratch)
