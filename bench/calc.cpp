@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,15 +22,17 @@ void computingStep(benchmark::State &state, const char *frequency)
     }
 }
 
-// What a handler written straight on Qt would do: no check of the accepted forms, no correct
-// rounding guarantee, and "inf" or "nan" for a zero.
+// What a handler written straight on Qt would do: QString::toDouble, and the shortest text that
+// reads back (QLocale::FloatingPointShortest); no check of the accepted forms, and "inf" or
+// "nan" for a zero.
 void naiveQt(benchmark::State &state, const char *frequency)
 {
     const QString text = QString::fromLatin1(frequency);
     for (auto _ : state) {
         bool ok = false;
         const double megahertz = text.toDouble(&ok);
-        QString feet = ok ? QString::number(468.0 / megahertz, 'g', 17) : QString();
+        QString feet = ok ? QString::number(468.0 / megahertz, 'g', QLocale::FloatingPointShortest)
+                          : QString();
         benchmark::DoNotOptimize(feet);
     }
 }
