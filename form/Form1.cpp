@@ -36,12 +36,29 @@ constexpr int fontPixels = 11;
 constexpr int narrowestStretch = QFont::Condensed;
 constexpr int smallestFontPixels = 9;
 
-// The face the window was drawn with, then faces of the same widths, then any sans serif face.
+// Whether a family is installed only in sizes other than this one. Windows's own "MS Sans Serif"
+// (and wine's copy of it) is such a bitmap face, 13 pixels at its smallest.
+bool onlyInOtherSizes(const QString &family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    const QFontInfo resolved(font);
+    return resolved.family() == family && resolved.pixelSize() != pixelSize;
+}
+
+// The face the window was drawn with, then faces of the same widths (Windows has the first two,
+// Linux desktops the third), then any sans serif face: the first of them that can be drawn at
+// the window's size.
 QFont windowFont()
 {
+    QStringList families;
+    for (const char *family :
+         {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"}) {
+        if (!onlyInOtherSizes(QLatin1String(family), fontPixels))
+            families << QLatin1String(family);
+    }
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(fontPixels);
     return font;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`), on Debian 12;
+# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`, the Windows build
+# under wine included), on Debian 12; `windows` makes the Windows zip and installer;
 # `bench-startup` and `bench-calc` build the optimised program and run a benchmark.
 # Installs the Debian packages it lacks first, with sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 usage() {
-    echo "usage: scripts/dev.sh run|test|bench-startup|bench-calc" >&2
+    echo "usage: scripts/dev.sh run|test|windows|bench-startup|bench-calc" >&2
     exit 2
 }
 
@@ -66,6 +67,23 @@ run_tests() {
     ctest --preset asan
     build fuzz
     ctest --preset fuzz
+    run_windows_tests
+}
+
+# Skarvel.exe cross-built against Qt for Windows (built once per machine, then cached), with its
+# zip and installer in build/windows.
+build_windows_packages() {
+    SKARVEL_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -1)
+    export SKARVEL_QT_WINDOWS
+    build windows
+    (cd build/windows && cpack -G "ZIP;NSIS" >/dev/null)
+    echo "Windows packages:" build/windows/Skarvel-*-win64.zip build/windows/Skarvel-*-win64.exe
+}
+
+# Those packages, and the Windows build's tests, under wine.
+run_windows_tests() {
+    build_windows_packages
+    ctest --preset windows
 }
 
 packages=packaging/debian-packages.txt
@@ -74,6 +92,7 @@ bench_packages=packaging/debian-packages-bench.txt
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
 test) install_missing_packages "$packages" && generate_test_locales && run_tests ;;
+windows) install_missing_packages "$packages" && build_windows_packages ;;
 bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
     && bench/startup build/release ;;
 bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \

@@ -86,7 +86,7 @@ class Desktop:
             # along, so the programs see the same session on every machine.
             self._runtime = tempfile.TemporaryDirectory(prefix="skarvel-e2e-")
             home = os.path.join(self._runtime.name, "home")
-            os.mkdir(home)
+            os.makedirs(os.path.join(home, ".config"))
             self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                         "LANG": "C.UTF-8", "DISPLAY": self.display,
                         "XDG_RUNTIME_DIR": self._runtime.name}
@@ -316,3 +316,21 @@ class Image:
         """The columns holding dark pixels: text drawn on the light window."""
         return sorted({x for y in range(self.height) for x in range(self.width)
                        if max(self.pixel(x, y)) < threshold})
+
+
+def drawing_faults(shot, scale=1):
+    """What is wrong with the window's picture: a control with no text at its place, text that
+    runs into a control's right edge (a clipped caption), a box that is not white there."""
+    faults = []
+    for name, (left, top, width, height) in LAYOUT.items():
+        inset = 3 * scale if name.startswith(("Text", "Command")) else 0
+        inside = shot.crop(left * scale + inset, top * scale + inset,
+                           width * scale - 2 * inset, height * scale - 2 * inset)
+        ink = inside.ink_columns()
+        if not ink:
+            faults.append(f"{name} shows no text")
+        elif ink[-1] >= inside.width - 1:
+            faults.append(f"{name}'s text runs into its edge")
+        if name.startswith("Text") and inside.pixel(inside.width - 2, 1) != (255, 255, 255):
+            faults.append(f"{name} is not a white box at its place")
+    return faults

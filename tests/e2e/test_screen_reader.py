@@ -166,21 +166,6 @@ def pump_until(predicate, what, timeout=5.0, expected=True):
 
 
 class HiDpiTest(unittest.TestCase):
-    def assert_drawn_at(self, app, scale):
-        """Every control where the layout puts it at this scale, its text inside it."""
-        shot = app.screenshot()
-        for name, (left, top, width, height) in dt.LAYOUT.items():
-            with self.subTest(scale=scale, control=name):
-                inset = 3 * scale if name.startswith(("Text", "Command")) else 0
-                inside = shot.crop(left * scale + inset, top * scale + inset,
-                                   width * scale - 2 * inset, height * scale - 2 * inset)
-                ink = inside.ink_columns()
-                self.assertTrue(ink, f"{name} shows no text")
-                self.assertLess(ink[-1], inside.width - 1, f"{name}'s text runs into its edge")
-                if name.startswith("Text"):
-                    self.assertEqual(inside.pixel(inside.width - 2, 1), (255, 255, 255),
-                                     f"{name} is not a white box at its place")
-
     def test_scale_two_doubles_the_window(self):
         for scale in [1, 2]:
             app = DESKTOP.launch(BINARY, scale=scale)
@@ -188,7 +173,7 @@ class HiDpiTest(unittest.TestCase):
             app.park_mouse()
             width, height = dt.CLIENT_SIZE
             self.assertEqual(app.client_geometry()[2:], (width * scale, height * scale))
-            self.assert_drawn_at(app, scale)
+            self.assertEqual(dt.drawing_faults(app.screenshot(), scale), [], f"scale {scale}")
 
 
 if __name__ == "__main__":

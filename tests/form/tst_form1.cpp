@@ -214,17 +214,17 @@ void TestForm1::fonts()
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     const QFont font = control->font();
-    QCOMPARE(font.families().value(0), "MS Sans Serif");
     // 8.25 pt at the 96 dots per inch the window was drawn at.
     QCOMPARE(font.pixelSize(), 11);
     QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 
-    // Where the drawn face is missing, one of the same widths stands in.
+    // Where the drawn face is missing, or only in other sizes, one of the same widths stands in.
     const QStringList sameWidths {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
                                   "Arial"};
     const QFontInfo got(font);
     QVERIFY2(sameWidths.contains(got.family()), qPrintable("got " + got.family()));
+    QCOMPARE(got.pixelSize(), 11);
     QCOMPARE(got.bold(), bold);
 }
 

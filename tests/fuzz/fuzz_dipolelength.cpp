@@ -3,7 +3,8 @@
 // never crash or hang, must give a length exactly for the numbers it accepts, and that length
 // must read back as exactly 468 / f for the correctly rounded frequency f. The checks respell the
 // text by plain replacement and read it with the C library's strtod and a regular expression for
-// the accepted forms, not with the code under test.
+// the accepted forms, not with the code under test. The step itself is built with clang and
+// libc++, as on macOS.
 #include "form/DipoleLength.h"
 
 #include <array>
@@ -12,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <regex.h>
 #include <string>
 #include <string_view>
 
@@ -88,10 +89,17 @@ std::string inC(std::string text, const Locale &locale)
     return text;
 }
 
+// The C library's regular expressions: independent of the C++ library the step is built with,
+// and fast enough for half a million inputs.
 bool acceptedInC(const std::string &text)
 {
-    static const std::regex form(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?$)");
-    return std::regex_match(text, form);
+    static const regex_t form = [] {
+        regex_t compiled;
+        regcomp(&compiled, R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?$)",
+                REG_EXTENDED | REG_NOSUB);
+        return compiled;
+    }();
+    return text.find('\0') == std::string::npos && regexec(&form, text.c_str(), 0, nullptr, 0) == 0;
 }
 
 bool allDigitsZero(const std::string &text)

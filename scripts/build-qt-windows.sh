@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds Qt for 64-bit Windows from Debian's own qtbase source, the same version as the host's
+# qt6-base-dev (whose moc, rcc and uic it uses), cross-compiled with mingw-w64, and installs it
+# into a cache outside the work tree: ${XDG_CACHE_HOME:-~/.cache}/skarvel/qt-windows. The cache
+# is keyed by the Qt version, the configure options and the toolchain file, so a second run
+# reuses it at once. Shared Qt, so that its libraries stay replaceable beside the program.
+#
+# Only what Skarvel uses is built: Core, Gui, Widgets and Test, the Windows platform plugin and
+# style. Prints progress while it builds (the one long step: minutes on many cores, about half
+# an hour on two), and the Qt prefix as its last line of output.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+say() { echo "build-qt-windows: $*" >&2; }
+fail() {
+    say "$*"
+    exit 1
+}
+
+require() {
+    local missing=() tool
+    for tool in apt-get dpkg-source cmake ninja x86_64-w64-mingw32-g++-posix; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    ((${#missing[@]} == 0)) || fail "missing tools: ${missing[*]} (Debian: apt-get dpkg-dev cmake" \
+        "ninja-build g++-mingw-w64-x86-64-posix)"
+}
+
+configure_options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=ON
+    -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    # What the program and its tests do not use.
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF
+    -DFEATURE_dynamicgl=OFF
+    -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_freetype=OFF
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
+    # Debian's source drops the Wintab headers that tablet events need; Direct2D stays on,
+    # as the Windows platform plugin does not link without it.
+    -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=ON
+    # The Windows build takes no library of the host: Qt's bundled copies serve.
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
+    -DFEATURE_testlib=ON -DFEATURE_widgets=ON
+)
+
+# The machine's own apt sources, as source-package sources, in a private apt state: nothing of
+# the system's apt configuration is changed and no root is needed.
+fetch_source() {
+    local version=$1 work=$2 apt=$2/apt
+    mkdir -p "$apt/sources.list.d" "$apt/state/lists/partial" "$apt/cache/archives/partial"
+    [ ! -f /etc/apt/sources.list ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
+        >"$apt/sources.list"
+    touch "$apt/sources.list"
+    local source
+    for source in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$source" ] || continue
+        sed 's/^Types:.*/Types: deb-src/' "$source" >"$apt/sources.list.d/$(basename "$source")"
+    done
+    local apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list"
+        -o "Dir::Etc::SourceParts=$apt/sources.list.d" -o "Dir::State=$apt/state"
+        -o "Dir::Cache=$apt/cache" -o "Debug::NoLocking=1")
+    [ "$(id -u)" -ne 0 ] || apt_options+=(-o "APT::Sandbox::User=root")
+    say "fetching Debian's qt6-base $version source"
+    apt-get -q "${apt_options[@]}" update >&2
+    (cd "$work" && apt-get -q "${apt_options[@]}" source "qt6-base=$version" >&2)
+}
+
+# Ninja's progress, a line for every twentieth of the way, with the minutes spent; errors whole.
+show_progress() {
+    local line shown=0 step started=$SECONDS
+    while IFS= read -r line; do
+        if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+            step=$((20 * BASH_REMATCH[1] / BASH_REMATCH[2]))
+            if ((step > shown)); then
+                shown=$step
+                say "$((5 * step)) % (${BASH_REMATCH[1]} of ${BASH_REMATCH[2]})," \
+                    "$(((SECONDS - started) / 60)) min"
+            fi
+        elif [[ $line == *FAILED* || $line == *error:* ]]; then
+            echo "$line" >&2
+        fi
+    done
+}
+
+work=
+main() {
+    require
+    local version upstream key cache prefix
+    version=$(dpkg-query -W -f '${Version}' qt6-base-dev 2>/dev/null) \
+        || fail "the host's qt6-base-dev is not installed; its tools build Qt for Windows"
+    upstream=${version%%[+-]*}
+    key=$( (printf '%s\n' "$version" "${configure_options[@]}" && cat cmake/mingw-w64-x86_64.cmake) \
+        | sha256sum | cut -c1-16)
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/qt-windows
+    prefix=$cache/qt-$upstream-$key
+    if [ -f "$prefix/.complete" ]; then
+        say "reusing Qt $upstream for Windows in $prefix"
+        echo "$prefix"
+        return
+    fi
+
+    mkdir -p "$cache"
+    work=$(mktemp -d "$cache/work-XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    fetch_source "$version" "$work"
+    local source
+    source=$(find "$work" -maxdepth 1 -type d -name "qt6-base-$upstream*" | head -1)
+    [ -n "$source" ] || fail "apt-get source gave no qt6-base-$upstream folder"
+    grep -q "set(QT_REPO_MODULE_VERSION \"$upstream\")" "$source/.cmake.conf" \
+        || fail "the source in $source is not Qt $upstream, the host's version"
+
+    say "configuring Qt $upstream for x86_64-w64-mingw32"
+    cmake -S "$source" -B "$work/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}" >"$work/configure.log" 2>&1 \
+        || { tail -40 "$work/configure.log" >&2; fail "configure failed"; }
+    say "building Qt $upstream on $(nproc) cores"
+    NINJA_STATUS="[%f/%t] " cmake --build "$work/build" 2>&1 | show_progress
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "the build failed"
+    rm -rf "$prefix"
+    cmake --install "$work/build" >/dev/null
+    touch "$prefix/.complete"
+    say "installed Qt $upstream for Windows in $prefix"
+    echo "$prefix"
+}
+
+main "$@"
