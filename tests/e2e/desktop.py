@@ -51,13 +51,15 @@ def require_tools(tools=TOOLS, suite="end-to-end tests"):
         raise RuntimeError(f"{suite} need these Debian packages: " + " ".join(missing))
 
 
-def run_tests(module_globals, argument, kind=str):
-    """Runs the calling test module, whose one command-line argument becomes its global of the
-    same name in capitals (BINARY, BUILD); any further arguments go to unittest."""
+def run_tests(module_globals, *arguments, kind=str):
+    """Runs the calling test module, whose command-line arguments become its globals of the
+    same names in capitals (BINARY, BUILD); any further arguments go to unittest."""
     parser = argparse.ArgumentParser()
-    parser.add_argument(argument, type=kind)
+    for argument in arguments:
+        parser.add_argument(argument, type=kind)
     args, rest = parser.parse_known_args()
-    module_globals[argument.upper()] = getattr(args, argument)
+    for argument in arguments:
+        module_globals[argument.upper()] = getattr(args, argument)
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

@@ -15,7 +15,7 @@ import unittest
 import desktop as dt
 
 TST_FORM1 = None
-CHECKS = ["layoutInTwips", "fonts", "captionsFitTheirControls", "captionsKeepTheirSizeAndWeight"]
+CHECKS = ["layoutInTwips", "fonts", "standInHasTheDrawnWidths", "captionsFitTheirControls"]
 
 # name: (Xft.dpi or None, environment)
 ENVIRONMENTS = {

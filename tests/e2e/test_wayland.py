@@ -27,14 +27,12 @@ def setUpModule():
     dt.require_tools(TOOLS, "Wayland tests")
     if not os.path.exists(PLATFORM_PLUGIN):
         raise RuntimeError("Wayland tests need Debian's qt6-wayland")
+    # Cleanups run even when a later step of the set-up fails.
     X11 = dt.Desktop()
+    unittest.addModuleCleanup(X11.stop)
     HOST = dt.Desktop(window_manager=False)
+    unittest.addModuleCleanup(HOST.stop)
     WESTON = Weston(HOST)
-
-
-def tearDownModule():
-    HOST.stop()
-    X11.stop()
 
 
 class Weston:

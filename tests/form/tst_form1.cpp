@@ -92,8 +92,7 @@ private slots:
     void fonts();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
-    void captionsKeepTheirSizeAndWeight_data();
-    void captionsKeepTheirSizeAndWeight();
+    void standInHasTheDrawnWidths();
     void warningDrawsInTheWindowFace();
     void boxesAreNamedByTheirLabels();
 
@@ -205,6 +204,8 @@ void TestForm1::fonts_data()
     QTest::newRow("Command1") << "Command1" << false;
 }
 
+// The drawn size and weight, whatever face stands in; a stand-in too wide for a caption is
+// narrowed, not made smaller or lighter.
 void TestForm1::fonts()
 {
     QFETCH(QString, name);
@@ -214,18 +215,35 @@ void TestForm1::fonts()
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     const QFont font = control->font();
+    const QFontInfo got(font);
     // 8.25 pt at the 96 dots per inch the window was drawn at.
     QCOMPARE(font.pixelSize(), 11);
-    QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
-    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
-
-    // Where the drawn face is missing, or only in other sizes, one of the same widths stands in.
-    const QStringList sameWidths {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
-                                  "Arial"};
-    const QFontInfo got(font);
-    QVERIFY2(sameWidths.contains(got.family()), qPrintable("got " + got.family()));
     QCOMPARE(got.pixelSize(), 11);
     QCOMPARE(got.bold(), bold);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+
+    const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+    QVERIFY2(stretch >= QFont::Condensed, qPrintable(QString::number(stretch)));
+    if (stretch != 100) {
+        QFont unstretched = font;
+        unstretched.setStretch(100);
+        const QString caption = control->property("text").toString();
+        QVERIFY2(QFontMetricsF(font).horizontalAdvance(caption)
+                     < QFontMetricsF(unstretched).horizontalAdvance(caption),
+                 qPrintable(got.family() + " does not narrow here"));
+    }
+}
+
+// Where the drawn face is missing, or only in other sizes, one of the same widths stands in.
+void TestForm1::standInHasTheDrawnWidths()
+{
+    Form1 form;
+    const QStringList sameWidths {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
+                                  "Arial"};
+    for (const QWidget *control : form.findChildren<QWidget *>()) {
+        const QString family = QFontInfo(control->font()).family();
+        QVERIFY2(sameWidths.contains(family), qPrintable(control->objectName() + ": " + family));
+    }
 }
 
 void TestForm1::captionsFitTheirControls_data()
@@ -258,40 +276,6 @@ void TestForm1::captionsFitTheirControls()
                             .arg(needed)
                             .arg(QFontInfo(control->font()).family())
                             .arg(room.width())));
-}
-
-void TestForm1::captionsKeepTheirSizeAndWeight_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("bold");
-    QTest::newRow("Label1") << "Label1" << true;
-    QTest::newRow("Label2") << "Label2" << true;
-    QTest::newRow("Command1") << "Command1" << false;
-}
-
-// A stand-in face that is too wide is narrowed, not made smaller or lighter.
-void TestForm1::captionsKeepTheirSizeAndWeight()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, bold);
-
-    Form1 form;
-    auto *control = form.findChild<QWidget *>(name);
-    QVERIFY(control);
-    const QFont font = control->font();
-    const QFontInfo got(font);
-    QCOMPARE(got.pixelSize(), 11);
-    QCOMPARE(got.bold(), bold);
-    const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
-    QVERIFY2(stretch >= QFont::Condensed, qPrintable(QString::number(stretch)));
-    if (stretch != 100) {
-        QFont unstretched = font;
-        unstretched.setStretch(100);
-        const QString caption = control->property("text").toString();
-        QVERIFY2(QFontMetricsF(font).horizontalAdvance(caption)
-                     < QFontMetricsF(unstretched).horizontalAdvance(caption),
-                 qPrintable(got.family() + " does not narrow here"));
-    }
 }
 
 void TestForm1::warningDrawsInTheWindowFace()

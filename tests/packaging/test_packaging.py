@@ -6,7 +6,6 @@ checked and then installed on a fresh Debian system.
 Usage: /usr/bin/python3 test_packaging.py DEV_BUILD RELEASE_BUILD
 """
 
-import argparse
 import os
 import plistlib
 import re
@@ -315,9 +314,4 @@ class FreshSystemTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("dev_build", type=lambda p: Path(p).resolve())
-    parser.add_argument("release_build", type=lambda p: Path(p).resolve())
-    args, rest = parser.parse_known_args()
-    DEV_BUILD, RELEASE_BUILD = args.dev_build, args.release_build
-    unittest.main(argv=[sys.argv[0]] + rest)
+    dt.run_tests(globals(), "dev_build", "release_build", kind=lambda p: Path(p).resolve())

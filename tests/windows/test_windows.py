@@ -8,7 +8,6 @@ BUILD is the windows preset's build, with its packages made (cpack); PREFIX is a
 with Windows's fonts, which the test copies and leaves as it was.
 """
 
-import argparse
 import subprocess
 import sys
 import tempfile
@@ -32,17 +31,15 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Skarv
 def setUpModule():
     global DESKTOP, WINE, SCRATCH
     dt.require_tools({"wine": "wine", "wineserver": "wine"}, "Windows tests")
+    # Cleanups run even when a later step of the set-up fails.
     SCRATCH = tempfile.TemporaryDirectory(prefix="skarvel-windows-")
+    unittest.addModuleCleanup(SCRATCH.cleanup)
     prefix = Path(SCRATCH.name) / "prefix"
     subprocess.run(["cp", "-a", str(PREFIX), str(prefix)], check=True)
     DESKTOP = dt.Desktop()
+    unittest.addModuleCleanup(DESKTOP.stop)
     WINE = Wine(DESKTOP, prefix)
-
-
-def tearDownModule():
-    WINE.stop()
-    DESKTOP.stop()
-    SCRATCH.cleanup()
+    unittest.addModuleCleanup(WINE.stop)
 
 
 def files_in(folder):
@@ -169,9 +166,4 @@ class InstallerTest(Driving, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build", type=lambda p: Path(p).resolve())
-    parser.add_argument("prefix", type=lambda p: Path(p).resolve())
-    args, rest = parser.parse_known_args()
-    BUILD, PREFIX = args.build, args.prefix
-    unittest.main(argv=[sys.argv[0]] + rest)
+    dt.run_tests(globals(), "build", "prefix", kind=lambda p: Path(p).resolve())
