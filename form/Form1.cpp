@@ -3,6 +3,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,13 +62,6 @@ QFont windowFont()
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(fontPixels);
-    return font;
-}
-
-QFont captionFont()
-{
-    QFont font = windowFont();
-    font.setWeight(QFont::Bold);
     return font;
 }
 
@@ -259,7 +253,8 @@ void Form1::createControls()
     Label2->setObjectName(QStringLiteral("Label2"));
     Text2->setObjectName(QStringLiteral("Text2"));
 
-    const QFont caption = captionFont();
+    QFont caption = font();
+    caption.setWeight(QFont::Bold);
     Label1->setFont(caption);
     Label2->setFont(caption);
     // A screen reader names each box after the label above it.
