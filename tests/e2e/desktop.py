@@ -63,7 +63,9 @@ def run_tests(module_globals, *arguments, kind=str):
     unittest.main(argv=[sys.argv[0]] + rest)
 
 
-def wait_for(predicate, what, timeout=5.0, interval=0.02):
+# The waits are upper bounds, long enough for a loaded two-core machine running the suites side
+# by side; a passing wait returns as soon as what it waits for has happened.
+def wait_for(predicate, what, timeout=15.0, interval=0.02):
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -255,7 +257,7 @@ class Skarvel:
         self.key("ctrl+c")
         try:
             wait_for(lambda: self.desktop.clipboard() == expected,
-                     f"the clipboard to hold {expected!r}", timeout=5)
+                     f"the clipboard to hold {expected!r}", timeout=15)
             return expected
         except AssertionError:
             return self.desktop.clipboard()
@@ -288,7 +290,7 @@ class Skarvel:
             fields = stat.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
-    def wait_for_exit(self, timeout=3):
+    def wait_for_exit(self, timeout=10):
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:

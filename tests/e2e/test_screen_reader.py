@@ -39,7 +39,7 @@ def accessible_application(pid):
                 return application
         return None
 
-    return dt.wait_for(find, "Skarvel on the accessibility bus", timeout=10)
+    return dt.wait_for(find, "Skarvel on the accessibility bus", timeout=20)
 
 
 def find_role(root, role, name=None):
@@ -149,7 +149,7 @@ def walk(node):
             yield from walk(child)
 
 
-def pump_until(predicate, what, timeout=5.0, expected=True):
+def pump_until(predicate, what, timeout=15.0, expected=True):
     """Runs the AT-SPI client's event loop until the predicate holds; events arrive only so."""
     context = GLib.MainContext.default()
     deadline = time.monotonic() + timeout

@@ -41,12 +41,17 @@ class Weston:
     def __init__(self, host):
         self.host = host
         width, height = OUTPUT_SIZE
+        # No on-screen keyboard: weston's would rise over the window wherever a box takes the
+        # focus, and the keys come from X anyway.
+        config = os.path.join(host.env["XDG_RUNTIME_DIR"], "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[input-method]\npath=\n")
         host._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                     "--no-config", f"--socket={SOCKET}", f"--width={width}",
+                     f"--config={config}", f"--socket={SOCKET}", f"--width={width}",
                      f"--height={height}"], env=host.env)
         socket = os.path.join(host.env["XDG_RUNTIME_DIR"], SOCKET)
-        dt.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=10)
-        self.window = dt.wait_for(self._output_window, "weston's output window", timeout=10)
+        dt.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=20)
+        self.window = dt.wait_for(self._output_window, "weston's output window", timeout=20)
 
     def _output_window(self):
         out = self.host.run("xdotool", "search", "--class", "^Weston Compositor$", check=False)
@@ -107,7 +112,7 @@ class WaylandTest(unittest.TestCase):
         WESTON.park_mouse()
         start = self.reference.screenshot()
         origin = dt.wait_for(lambda: WESTON.find(start),
-                             "the X11 window's picture on the Wayland output", timeout=10)
+                             "the X11 window's picture on the Wayland output", timeout=30)
 
         self.reference.set_box("Text1", "14")
         self.reference.click("Command1")
@@ -124,7 +129,7 @@ class WaylandTest(unittest.TestCase):
         WESTON.click(origin, "Command1")
         WESTON.park_mouse()
         dt.wait_for(lambda: WESTON.find(calculated) == origin,
-                    "the Wayland window to show the X11 window's length", timeout=5)
+                    "the Wayland window to show the X11 window's length", timeout=30)
 
     def test_matches_its_menu_entry_and_keeps_its_size(self):
         def requests():

@@ -119,7 +119,7 @@ class Driving:
 
         DESKTOP.run("xdotool", "windowactivate", "--sync", app.window)
         app.key("alt+F4")
-        self.assertEqual(app.wait_for_exit(timeout=10), 0)
+        self.assertEqual(app.wait_for_exit(timeout=30), 0)
 
     def dismiss_warning(self, app):
         box = dt.wait_for(app.warning, "the warning box")
