@@ -258,9 +258,9 @@ class DebianPackageTest(unittest.TestCase):
 
 
 SHOW_WINDOW = r"""
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>/tmp/display 2>/dev/null &
-for _ in $(seq 100); do [ -s /tmp/display ] && break; sleep 0.1; done
-export DISPLAY=":$(cat /tmp/display)" QT_QPA_PLATFORM=xcb
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>/run/display 2>/dev/null &
+for _ in $(seq 100); do [ -s /run/display ] && break; sleep 0.1; done
+export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb
 Skarvel &
 for _ in $(seq 200); do
     info=$(xwininfo -name Skarvel 2>/dev/null) && case "$info" in
@@ -285,8 +285,8 @@ class FreshSystemTest(unittest.TestCase):
     def test_installs_runs_and_removes_cleanly(self):
         with fresh_root.fresh_root() as root:
             before = fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Package}\\n")
-            shutil.copy(DEB, root / "tmp" / DEB.name)
-            out = fresh_root.apt_get(root, "install", f"/tmp/{DEB.name}")
+            shutil.copy(DEB, root / "srv" / DEB.name)
+            out = fresh_root.apt_get(root, "install", f"/srv/{DEB.name}")
             size = re.search(r"After this operation, (.*) of additional disk space", out)
             print(f"\napt in the fresh root: {size.group(1) if size else '?'} of additional "
                   "disk space", file=sys.stderr)
