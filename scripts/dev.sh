@@ -7,6 +7,10 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# What changes the system runs as root, through sudo where the script is not.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
 usage() {
     echo "usage: scripts/dev.sh run|test|windows|bench-startup|bench-calc" >&2
     exit 2
@@ -21,8 +25,6 @@ install_missing_packages() {
     done
     ((${#missing[@]})) || return 0
 
-    local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
     echo "Installing missing packages: ${missing[*]}"
     "${as_root[@]}" apt-get update -q
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
@@ -37,8 +39,6 @@ generate_test_locales() {
     done
     ((${#missing[@]})) || return 0
 
-    local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
     echo "Generating locales: ${missing[*]}"
     for name in "${missing[@]}"; do
         grep -qx "$name UTF-8" /etc/locale.gen \
