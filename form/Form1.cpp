@@ -314,7 +314,7 @@ void Form1::Command1_Click()
     const LocaleSpelling locale {QLocale()};
     const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), locale.spelling());
     if (length.failure != Dipole::Failure::None) {
-        reportNoLength(length.failure, frequency);
+        reportNoLength(length.failure, frequency, locale.spelling());
         return;
     }
     closeWarning();
@@ -325,7 +325,8 @@ void Form1::Command1_Click()
 
 // The warning is not modal: the window can still be edited, pressed and closed while it shows.
 // One box serves every failure, so pressing Calculate again does not stack them up.
-void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText)
+void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText,
+                           const Dipole::NumberSpelling &spelling)
 {
     if (!warning) {
         warning = new QMessageBox(QMessageBox::Warning, tr("Skarvel"), QString(), QMessageBox::Ok,
@@ -336,8 +337,7 @@ void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText
         warning->setAttribute(Qt::WA_DeleteOnClose);
         connect(warning, &QMessageBox::finished, this, &Form1::returnToFrequency);
     }
-    const LocaleSpelling locale {QLocale()};
-    warning->setText(explanation(failure, frequencyText, locale.spelling()));
+    warning->setText(explanation(failure, frequencyText, spelling));
     warning->show();
     warning->raise();
     warning->activateWindow();

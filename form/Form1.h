@@ -26,7 +26,8 @@ private:
     void fitCaptions();
     void chainFocus();
     void Command1_Click();
-    void reportNoLength(Dipole::Failure failure, const QString &frequencyText);
+    void reportNoLength(Dipole::Failure failure, const QString &frequencyText,
+                        const Dipole::NumberSpelling &spelling);
     void closeWarning();
     void returnToFrequency();
 
