@@ -236,6 +236,13 @@ class Skarvel:
         others = [w for w in self._visible_windows() if w != self.window]
         return others[0] if others else None
 
+    def dismiss_warning(self):
+        """Waits for the warning box, then dismisses it with Return as a person does."""
+        box = wait_for(self.warning, "the warning box")
+        self.desktop.run("xdotool", "windowactivate", "--sync", box)
+        self.key("Return")
+        wait_for(lambda: self.warning() is None, "the warning box to close")
+
     def click(self, control, scale=1):
         left, top, width, height = LAYOUT[control]
         x = self.origin[0] + (left + width // 2) * scale

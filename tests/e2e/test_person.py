@@ -30,12 +30,6 @@ class PersonTest(unittest.TestCase):
         self.app.set_box("Text1", frequency)
         self.app.click("Command1")
 
-    def dismiss_warning(self):
-        box = dt.wait_for(self.app.warning, "the warning box")
-        DESKTOP.run("xdotool", "windowactivate", "--sync", box)
-        self.app.key("Return")
-        dt.wait_for(lambda: self.app.warning() is None, "the warning box to close")
-
     def test_start(self):
         self.assertEqual(self.app.title(), "Skarvel")
         self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
@@ -44,7 +38,7 @@ class PersonTest(unittest.TestCase):
                       DESKTOP.run("xprop", "-id", self.app.window, "WM_CLASS"))
         # The focus starts on Calculate: Space presses it on the start text, which warns.
         self.app.key("space")
-        self.dismiss_warning()
+        self.app.dismiss_warning()
         self.assertEqual(self.app.copied("Text1"), "Text1")
         self.assertEqual(self.app.read_box("Text2", "Text2"), "Text2")
 
@@ -62,14 +56,14 @@ class PersonTest(unittest.TestCase):
         for frequency in ["abc", "0", ""]:
             with self.subTest(frequency=frequency):
                 self.calculate(frequency)
-                self.dismiss_warning()
+                self.app.dismiss_warning()
                 if frequency:
                     # Back in the frequency box with all of it selected.
                     self.assertEqual(self.app.copied(frequency), frequency)
                 self.assertEqual(self.app.read_box("Text2", previous), previous)
         # Typing straight after the warning replaces the frequency.
         self.calculate("abc")
-        self.dismiss_warning()
+        self.app.dismiss_warning()
         self.app.type("7")
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")

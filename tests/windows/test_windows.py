@@ -104,7 +104,7 @@ class Driving:
         app.key("Tab")
         self.assertEqual(app.copied("Text2"), "Text2")
         app.key("Tab", "space")
-        self.dismiss_warning(app)
+        app.dismiss_warning()
 
         app.set_box("Text1", "14")
         app.click("Command1")
@@ -113,19 +113,13 @@ class Driving:
 
         app.set_box("Text1", "abc")
         app.click("Command1")
-        self.dismiss_warning(app)
+        app.dismiss_warning()
         self.assertEqual(app.read_box("Text1", "abc"), "abc")
         self.assertEqual(app.read_box("Text2", length), length)
 
         DESKTOP.run("xdotool", "windowactivate", "--sync", app.window)
         app.key("alt+F4")
         self.assertEqual(app.wait_for_exit(timeout=30), 0)
-
-    def dismiss_warning(self, app):
-        box = dt.wait_for(app.warning, "the warning box")
-        DESKTOP.run("xdotool", "windowactivate", "--sync", box)
-        app.key("Return")
-        dt.wait_for(lambda: app.warning() is None, "the warning box to close")
 
 
 class ZipTest(Driving, unittest.TestCase):
