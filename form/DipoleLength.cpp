@@ -214,11 +214,13 @@ Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
         return {0.0, Failure::NotANumber};
 
     // fast_float rounds correctly however many digits there are, and takes no leading '+'.
+    // Beyond the range of a double, newer releases report result_out_of_range and older ones
+    // nothing; both give the infinity or zero the value rounds to, which tells the two apart.
     const char *first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
     const char *last = ascii.data() + ascii.size();
     double value = 0.0;
     const auto [end, error] = fast_float::from_chars(first, last, value);
-    if (error != std::errc() || end != last)
+    if ((error != std::errc() && error != std::errc::result_out_of_range) || end != last)
         return {0.0, Failure::NotANumber};
     if (std::isinf(value))
         return {0.0, Failure::FrequencyTooLarge};

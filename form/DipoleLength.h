@@ -12,7 +12,7 @@ namespace Dipole {
 // 5 % for the end effect of a real wire.
 inline constexpr std::int16_t lengthConstant = 468;
 
-enum class Failure {
+enum class Failure : std::uint8_t {
     None,
     NotANumber,        // the text is not a decimal number
     ZeroFrequency,     // it reads as zero: there is no wavelength to divide

@@ -132,15 +132,26 @@ class WaylandTest(unittest.TestCase):
                     "the Wayland window to show the X11 window's length", timeout=30)
 
     def test_matches_its_menu_entry_and_keeps_its_size(self):
+        # libwayland 1.21 writes an object as interface@id, 1.23 as interface#id. A request sent
+        # again replaces the one before.
         def requests():
             with open(self.log.name, encoding="utf-8", errors="replace") as log:
-                return dict(re.findall(r"-> xdg_toplevel@\d+\.(set_\w+)\((.*)\)", log.read()))
+                return dict(re.findall(r"-> xdg_(?:toplevel|surface)[@#]\d+\.(set_\w+)\((.*)\)",
+                                       log.read()))
 
-        sent = dt.wait_for(lambda: "set_app_id" in requests() and requests(),
-                           "the window's toplevel requests")
+        sent = dt.wait_for(lambda: "set_app_id" in requests() and "set_max_size" in requests()
+                           and requests(), "the window's toplevel requests")
         self.assertEqual(sent["set_app_id"], '"org.skarvel.Skarvel"')
-        self.assertEqual(sent["set_min_size"], "218, 116")
-        self.assertEqual(sent["set_max_size"], "218, 116")
+        # Fixed: the compositor may not resize it. Where Qt draws the window's frame itself
+        # (Qt 6.8 on weston), the sizes are those of the window geometry, frame included, and
+        # the client area inside it is the one the picture test finds.
+        self.assertEqual(sent["set_min_size"], sent["set_max_size"])
+        size = tuple(int(n) for n in sent["set_max_size"].split(", "))
+        if size != dt.CLIENT_SIZE:
+            geometry = tuple(int(n) for n in sent["set_window_geometry"].split(", "))
+            self.assertEqual(geometry[2:], size)
+            self.assertTrue(all(s > c for s, c in zip(size, dt.CLIENT_SIZE)), size)
+
 
 if __name__ == "__main__":
     dt.run_tests(globals(), "binary")

@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: MIT
 // A long session at the window: many clicks with good and bad frequencies, each warning
-// dismissed as a user would. Memory must stay flat; valgrind runs the shorter session and
-// looks for leaks.
+// dismissed as a user would. The memory the program holds must stay flat; valgrind runs the
+// shorter session and looks for leaks.
 #include "form/Form1.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTest>
 
-#include <unistd.h>
-
-#include <fstream>
+#include <malloc.h>
 
 namespace {
 
-long residentBytes()
+// The heap the program holds, less what Qt's pixmap cache keeps. That cache is bounded
+// (QPixmapCache::cacheLimit(), 10 MiB) and kept on purpose; from Qt 6.8 each warning's icon is a
+// new entry in it, so the cache grows over the first thousand warnings and then stays at its
+// bound. A user notices growth that goes on, which this measures: the resident size would also
+// count the cache's filling, and freed memory that the allocator keeps for reuse.
+std::size_t heapInUse()
 {
-    std::ifstream statm("/proc/self/statm");
-    long totalPages = 0;
-    long residentPages = 0;
-    statm >> totalPages >> residentPages;
-    return residentPages * sysconf(_SC_PAGESIZE);
+    QPixmapCache::clear();
+    return mallinfo2().uordblks;
 }
 
 class Session
@@ -76,14 +77,14 @@ void TestStability::initTestCase()
 void TestStability::memoryStaysFlat()
 {
 #ifdef __SANITIZE_ADDRESS__
-    QSKIP("AddressSanitizer holds freed memory back, so resident size means nothing here; "
-          "LeakSanitizer and valgrind check for leaks instead");
+    QSKIP("AddressSanitizer allocates in its own way, so the C library's heap means nothing "
+          "here; LeakSanitizer and valgrind check for leaks instead");
 #endif
     Session session;
     session.click(100);
-    const long warmedUp = residentBytes();
+    const std::size_t warmedUp = heapInUse();
     session.click(9900);
-    const long grown = residentBytes() - warmedUp;
+    const auto grown = static_cast<qint64>(heapInUse()) - static_cast<qint64>(warmedUp);
     QVERIFY2(grown < 1024 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown / 1024)));
 }
 
