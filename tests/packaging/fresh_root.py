@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""A fresh Debian 12 system in a folder, for installing the package as a new user would.
+"""A fresh Debian system of this machine's release in a folder, for installing the package as a
+new user would.
 
 The base system is made once with `debootstrap --variant=minbase` from this machine's own apt
 sources and kept in a cache outside the work tree, keyed by the packages it holds; each use
@@ -17,7 +18,15 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-SUITE = "bookworm"
+
+
+def host_suite():
+    """This machine's release, which the package was built for."""
+    with open("/etc/os-release") as release:
+        return re.search(r"^VERSION_CODENAME=(\S+)$", release.read(), re.M).group(1)
+
+
+SUITE = host_suite()
 # What the base system holds besides minbase: an X server to start the program on, and a tool
 # that tells when its window is mapped. Neither is a dependency of the package.
 BASE_PACKAGES = ["xvfb", "x11-utils"]

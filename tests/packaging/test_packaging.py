@@ -33,6 +33,7 @@ TOOLS = {
     "lintian": "lintian",
     "hardening-check": "devscripts",
     "readelf": "binutils",
+    "objdump": "binutils",
     "debootstrap": "debootstrap",
 }
 
@@ -82,11 +83,48 @@ def search_paths(binary):
     return entries
 
 
+# hardening-check's verdicts that say nothing about this program on Debian:
+# - control flow integrity: the tool looks for the IBT and SHSTK marks in the program's property
+#   note, which the linker sets only when every object it links carries them, and the C library's
+#   start files on Debian 12 and 13 (Scrt1.o, crti.o, crtn.o) carry none, so no program of either
+#   release is marked, /usr/bin/ls included. The program's own code is instrumented all the same:
+#   cf_instrumented checks that instead.
+# - branch protection is AArch64's; Debian 13's tool asks for it on every architecture.
+IGNORED_HARDENING = ["--nocfprotection", "--nobranchprotection"]
+# Where the compiler knows every destination's size, or no size at all, FORTIFY has no call to
+# check: Debian 13's fast_float copies in loops where 3.9 called memmove on a buffer of known
+# size, and what calls are left are the C++ library's inlined copies into heap buffers, whose
+# size the compiler cannot know. The tool then says "only unprotected functions found", and
+# these must be exactly the ones it lists.
+UNCHECKABLE_CALLS = {"memcpy", "memmove", "memset"}
+
+
 def hardening(binary):
-    """hardening-check's verdict on the five protections Debian builds with."""
-    result = subprocess.run(["hardening-check", "--nocfprotection", binary], capture_output=True,
-                            text=True, timeout=60)
-    return result.returncode, result.stdout
+    """What hardening-check finds missing in a binary, beyond what it cannot see here; and its
+    report."""
+    known = subprocess.run(["hardening-check", "--help"], capture_output=True, text=True,
+                           timeout=60).stdout
+    options = [option for option in IGNORED_HARDENING if option in known]
+    result = subprocess.run(["hardening-check", "--verbose", *options, binary],
+                            capture_output=True, text=True, timeout=60)
+    report = result.stdout
+    missing = []
+    for name, verdict in re.findall(r"^ (\S[^:\n]*): (.*)$", report, re.M):
+        if verdict.startswith(("yes", "unknown")) or verdict.endswith("(ignored)"):
+            continue
+        unprotected = set(re.findall(r"^\tunprotected: (\S+)$", report, re.M))
+        if verdict.startswith("no, only unprotected functions found") \
+                and unprotected == UNCHECKABLE_CALLS:
+            continue
+        missing.append(f"{name}: {verdict}")
+    if "Position Independent Executable" not in report:
+        missing.append(f"no verdict from hardening-check: {result.stderr}")
+    return missing, report
+
+
+def cf_instrumented(binary):
+    """Whether the compiler marked the program's indirect-branch targets (-fcf-protection)."""
+    return "endbr64" in run("objdump", "-d", "--no-show-raw-insn", binary)
 
 
 class VersionRecordTest(unittest.TestCase):
@@ -152,8 +190,9 @@ class InstallTest(unittest.TestCase):
     def test_built_and_installed_program_are_hardened(self):
         for binary in [RELEASE_BUILD / "app/Skarvel", self.prefix / "bin/Skarvel"]:
             with self.subTest(binary=str(binary)):
-                status, report = hardening(binary)
-                self.assertEqual(status, 0, report)
+                missing, report = hardening(binary)
+                self.assertEqual(missing, [], report)
+                self.assertTrue(cf_instrumented(binary))
 
     def test_no_library_search_path(self):
         # An empty entry is the current directory: a library planted where the program is
@@ -168,6 +207,14 @@ class InstallTest(unittest.TestCase):
         for binary in executables(self.prefix):
             with self.subTest(binary=str(binary.relative_to(self.prefix))):
                 self.assertEqual(search_paths(binary), [])
+
+
+def package_shipping(library):
+    """The package of this system that ships a library, as the release names it (Debian 13's
+    64-bit time transition renamed some of them: libqt6core6t64)."""
+    multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
+    owners = run("dpkg-query", "-S", f"*/{multiarch}/{library}")
+    return owners.splitlines()[0].split(":")[0]
 
 
 def build_debian_package(scratch):
@@ -215,8 +262,8 @@ class DebianPackageTest(unittest.TestCase):
         # The captions need a face of Liberation's widths; either package has one.
         self.assertIn("fonts-liberation2 | fonts-liberation", depends)
         names = [d.split()[0] for d in depends]
-        for package in ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6"]:
-            self.assertIn(package, names)
+        for library in ["libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libc.so.6"]:
+            self.assertIn(package_shipping(library), names)
         self.assertEqual(self.field("Recommends"), "qt6-wayland")
 
     def test_changelog_matches_the_project_version(self):
@@ -246,8 +293,9 @@ class DebianPackageTest(unittest.TestCase):
                 self.assertTrue(previous.startswith("# "), f"override without a reason: {line}")
 
     def test_packaged_program_is_hardened(self):
-        status, report = hardening(UNPACKED / "usr/bin/Skarvel")
-        self.assertEqual(status, 0, report)
+        missing, report = hardening(UNPACKED / "usr/bin/Skarvel")
+        self.assertEqual(missing, [], report)
+        self.assertTrue(cf_instrumented(UNPACKED / "usr/bin/Skarvel"))
         self.assertEqual(search_paths(UNPACKED / "usr/bin/Skarvel"), [])
 
     def test_packaged_desktop_files_validate(self):
@@ -272,8 +320,9 @@ exit 1
 
 
 class FreshSystemTest(unittest.TestCase):
-    """The package on a minimal Debian 12 that has never seen the project: apt resolves every
-    dependency, the program shows its window, and removal leaves nothing behind."""
+    """The package on a minimal system of the release it was built for, which has never seen the
+    project: apt resolves every dependency, the program shows its window, and removal leaves
+    nothing behind."""
 
     @classmethod
     def setUpClass(cls):
@@ -286,7 +335,11 @@ class FreshSystemTest(unittest.TestCase):
         with fresh_root.fresh_root() as root:
             before = fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Package}\\n")
             shutil.copy(DEB, root / "srv" / DEB.name)
-            out = fresh_root.apt_get(root, "install", f"/srv/{DEB.name}")
+            # Only what the package depends on, as Debian's own install and removal checks
+            # (piuparts) install it: a recommended package pulls in recommendations of its own,
+            # which are the user's to keep and which autoremove rightly leaves.
+            out = fresh_root.apt_get(root, "install", "--no-install-recommends",
+                                     f"/srv/{DEB.name}")
             size = re.search(r"After this operation, (.*) of additional disk space", out)
             print(f"\napt in the fresh root: {size.group(1) if size else '?'} of additional "
                   "disk space", file=sys.stderr)
