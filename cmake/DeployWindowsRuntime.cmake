@@ -24,8 +24,9 @@ foreach(pair IN LISTS SKARVEL_PLUGINS)
     list(APPEND plugin_files "${folder}/${subfolder}/${name}")
 endforeach()
 
-# CMake looks a Windows DLL up by its name in lower case, which a case-sensitive file system
-# does not find ("qt6core.dll" for Qt6Core.dll): it is shown a folder of lower-case links.
+# Windows finds a DLL whatever the case of its name, a case-sensitive file system does not.
+# CMake before 3.27 looks each name up in lower case ("qt6core.dll" for Qt6Core.dll), later
+# releases in the case the import table spells: it is shown a folder with a link in each case.
 set(links "${SKARVEL_LINK_FOLDER}")
 file(REMOVE_RECURSE "${links}")
 file(MAKE_DIRECTORY "${links}")
@@ -33,10 +34,12 @@ foreach(directory IN LISTS SKARVEL_DLL_DIRECTORIES)
     file(GLOB dlls "${directory}/*.dll")
     foreach(dll IN LISTS dlls)
         get_filename_component(name "${dll}" NAME)
-        string(TOLOWER "${name}" name)
-        if(NOT EXISTS "${links}/${name}")
-            file(CREATE_LINK "${dll}" "${links}/${name}" SYMBOLIC)
-        endif()
+        string(TOLOWER "${name}" lower)
+        foreach(link IN ITEMS "${name}" "${lower}")
+            if(NOT EXISTS "${links}/${link}")
+                file(CREATE_LINK "${dll}" "${links}/${link}" SYMBOLIC)
+            endif()
+        endforeach()
     endforeach()
 endforeach()
 

@@ -23,7 +23,7 @@ BUILD = PREFIX = None
 VERSION = "1.00"
 # The program and exactly the DLLs it loads, nothing else.
 FOLDER = {"Skarvel.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "platforms/qwindows.dll",
-          "styles/qwindowsvistastyle.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
+          "styles/qmodernwindowsstyle.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
           "libwinpthread-1.dll"}
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Skarvel"
 
