@@ -321,6 +321,21 @@ void Form1::Command1_Click()
     Text2->setText(QString::fromStdString(length.feet));
     // The full quotient is wider than the box; show its leading digits, not its tail.
     Text2->setCursorPosition(0);
+    announceLength();
+}
+
+// The focus stays on Calculate, so a screen reader would not read the new length by itself. It is
+// told once, politely, after what it is saying; a failure says nothing here, as the warning is an
+// alert of its own. Qt before 6.8 has no announcements.
+void Form1::announceLength()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleAnnouncementEvent announcement(Text2, tr("%1 feet").arg(Text2->text()));
+    announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&announcement);
+#endif
 }
 
 // The warning is not modal: the window can still be edited, pressed and closed while it shows.

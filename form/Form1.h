@@ -26,6 +26,7 @@ private:
     void fitCaptions();
     void chainFocus();
     void Command1_Click();
+    void announceLength();
     void reportNoLength(Dipole::Failure failure, const QString &frequencyText,
                         const Dipole::NumberSpelling &spelling);
     void closeWarning();

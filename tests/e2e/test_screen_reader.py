@@ -8,7 +8,7 @@ import warnings
 
 import desktop as dt
 
-BINARY = None
+BINARY = QT_VERSION = None
 
 
 def setUpModule():
@@ -137,6 +137,40 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(strangers, [])
 
 
+class AnnouncementTest(unittest.TestCase):
+    def test_each_length_is_announced_once(self):
+        """Calculate leaves the focus on the button, so the reader is told the new length; a
+        failure is told by its warning alone."""
+        if tuple(int(n) for n in QT_VERSION.split(".")[:2]) < (6, 8):
+            self.skipTest(f"Qt {QT_VERSION} has no announcements; they came with 6.8")
+        app = DESKTOP.launch(BINARY, accessible=True)
+        self.addCleanup(app.stop)
+        application = accessible_application(app.process.pid)
+        window = dt.wait_for(lambda: find_role(application, pyatspi.ROLE_FRAME, "Skarvel"),
+                             "the window on the accessibility bus")
+        heard = []
+        listener = lambda event: heard.append((str(event.any_data), event.detail1))
+        pyatspi.Registry.registerEventListener(listener, "object:announcement")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:announcement")
+        frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
+        button = find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate")
+
+        polite = 1
+        for text, said in [("14", ("33.42857142857143 feet", polite)), ("abc", None),
+                           ("7", ("66.85714285714286 feet", polite))]:
+            with self.subTest(frequency=text):
+                heard.clear()
+                frequency.queryEditableText().setTextContents(text)
+                press(button)
+                if said:
+                    pump_until(lambda: heard, "the announcement")
+                else:
+                    pump_until(lambda: find_role(application, pyatspi.ROLE_ALERT), "the warning")
+                pump_until(lambda: False, "a second announcement", timeout=0.5, expected=False)
+                self.assertEqual(heard, [said] if said else [])
+
+
 def press(button):
     action = button.queryAction()
     action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
@@ -177,4 +211,4 @@ class HiDpiTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "binary")
+    dt.run_tests(globals(), "binary", "qt_version")
