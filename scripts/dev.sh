@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`, the Windows build
-# under wine included), on Debian 12; `windows` makes the Windows zip and installer;
+# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`): on this machine's
+# Debian release, 12 or 13, then in a root of the other (`test-release` is one release's legs),
+# the Windows build under wine included; `windows` makes the Windows zip and installer;
 # `bench-startup` and `bench-calc` build the optimised program and run a benchmark.
 # Installs the Debian packages it lacks first, with sudo when not run as root.
 set -euo pipefail
@@ -12,7 +13,7 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 usage() {
-    echo "usage: scripts/dev.sh run|test|windows|bench-startup|bench-calc" >&2
+    echo "usage: scripts/dev.sh run|test|test-release|windows|bench-startup|bench-calc" >&2
     exit 2
 }
 
@@ -47,8 +48,12 @@ generate_test_locales() {
     "${as_root[@]}" locale-gen
 }
 
+# Configure's output is kept out of the way, unless it fails.
 build() {
-    cmake --preset "$1" >/dev/null
+    local log
+    log=$(mktemp)
+    cmake --preset "$1" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; return 1; }
+    rm -f "$log"
     cmake --build --preset "$1"
 }
 
@@ -57,17 +62,68 @@ run_program() {
     exec build/release/app/Skarvel
 }
 
-# The whole suite in the debug build (its packaging test checks the release build too), the
-# QtTest suites again under the sanitizers, then a bounded fuzz run of the computing step.
+this_release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# Each change is tested on both supported releases: on this machine's, then in a root of the other.
+case "$this_release" in
+bookworm) other_release=trixie ;;
+trixie) other_release=bookworm ;;
+*) echo "scripts/dev.sh: Debian 12 (bookworm) or 13 (trixie) is needed, not $this_release" >&2; exit 2 ;;
+esac
+# The Windows program is built with Debian 13's Qt, a long-term-support release, and tested under
+# Debian 13's wine: natively there, and in a Debian 13 root elsewhere.
+windows_release=trixie
+
+# Legs of a test run, each named as it starts and timed as it ends, and a table of them at the end.
+# A failed leg fails the run, after the legs that follow it have had their turn.
+leg_rows=()
+legs_failed=0
+leg() {
+    local name=$1 started=$SECONDS status minutes result=passed
+    shift
+    echo "==> $name: started at $(date -u +%H:%M:%S) UTC"
+    set +e
+    (set -e && "$@")
+    status=$?
+    set -e
+    ((status == 0)) || result=FAILED legs_failed=1
+    minutes=$(awk -v s=$((SECONDS - started)) 'BEGIN { printf "%.1f", s / 60 }')
+    echo "==> $name: $result after $minutes min"
+    leg_rows+=("$(printf '%-28s %-7s %6s' "$name" "$result" "$minutes")")
+}
+
+leg_table() {
+    printf '%-28s %-7s %6s\n' leg result minutes
+    printf '%s\n' "${leg_rows[@]}"
+}
+
+# The release build (what users install, and what the packaging test checks), the whole suite in
+# the debug build, the QtTest suites again under the sanitizers, a bounded fuzz run of the
+# computing step, and on the Windows build's release, Skarvel.exe and its packages under wine.
+release_legs() {
+    local debian
+    debian="Debian $(cut -d. -f1 /etc/debian_version)"
+    leg "$debian release build" build release
+    leg "$debian dev suites" build_and_test dev
+    leg "$debian asan suites" build_and_test asan
+    leg "$debian fuzz" build_and_test fuzz
+    if [ "$this_release" = "$windows_release" ]; then
+        leg "$debian windows" run_windows_tests
+    fi
+}
+
+build_and_test() {
+    build "$1"
+    ctest --preset "$1"
+}
+
+# This release's legs, then the other release's in a root of it, which prints its own table too.
 run_tests() {
-    build release
-    build dev
-    ctest --preset dev
-    build asan
-    ctest --preset asan
-    build fuzz
-    ctest --preset fuzz
-    run_windows_tests
+    release_legs
+    leg "Debian $other_release root" scripts/release-root.sh "$other_release" \
+        scripts/dev.sh test-release
+    echo
+    leg_table
+    return "$legs_failed"
 }
 
 # Skarvel.exe cross-built against Qt for Windows (built once per machine, then cached), with its
@@ -86,13 +142,28 @@ run_windows_tests() {
     ctest --preset windows
 }
 
+# What this release needs: with the Windows tools where the Windows program is built.
+release_packages() {
+    install_missing_packages "$packages" \
+        $([ "$this_release" != "$windows_release" ] || echo "$windows_packages")
+}
+
 packages=packaging/debian-packages.txt
+windows_packages=packaging/debian-packages-windows.txt
 bench_packages=packaging/debian-packages-bench.txt
 [ $# -eq 1 ] || usage
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
-test) install_missing_packages "$packages" && generate_test_locales && run_tests ;;
-windows) install_missing_packages "$packages" && build_windows_packages ;;
+test) release_packages && generate_test_locales && run_tests ;;
+test-release) release_packages && generate_test_locales && release_legs && leg_table && exit "$legs_failed" ;;
+windows)
+    if [ "$this_release" = "$windows_release" ]; then
+        install_missing_packages "$packages" "$windows_packages" && build_windows_packages
+    else
+        scripts/release-root.sh "$windows_release" scripts/dev.sh windows
+        echo "(in the Debian $windows_release root: build/$windows_release/windows)"
+    fi
+    ;;
 bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
     && bench/startup build/release ;;
 bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs a command in a minimal root of another Debian release, so that a change is built and tested
+# on Debian 12 and Debian 13 from one machine of either.
+#
+# usage: scripts/release-root.sh SUITE COMMAND [ARGUMENT ...]
+#
+# The root is made once with mmdebstrap from this machine's own apt sources, with the suite's name
+# in place of the machine's, and kept in ${XDG_CACHE_HOME:-~/.cache}/skarvel/roots/SUITE; what the
+# command installs there stays for the next run. The work tree is seen at /src and the root's
+# own build folder, build/SUITE of the work tree, at /src/build, so the two releases' builds never
+# mix. The command runs as the root's root: making a root, mounting the kernel's file systems and
+# entering it need root rights (through sudo where this script is not run as root), and inside, the
+# test command installs packages and the packaging test makes a fresh root of its own.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+say() { echo "release-root: $*" >&2; }
+(($# >= 2)) || { echo "usage: scripts/release-root.sh SUITE COMMAND [ARGUMENT ...]" >&2; exit 2; }
+suite=$1
+shift
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+host_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+root=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$suite
+
+# This machine's apt sources, each suite of its release renamed to the one asked for.
+sources_for_suite() {
+    local source
+    for source in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$source" ] && sed "s/\b$host_suite\b/$suite/g" "$source" && echo
+    done
+    [ ! -f /etc/apt/sources.list ] || sed -n "s/\b$host_suite\b/$suite/gp" /etc/apt/sources.list
+}
+
+make_root() {
+    local making sources
+    making=$(mktemp -d "$root.making-XXXXXX")
+    sources=$(mktemp --suffix=.sources)
+    sources_for_suite >"$sources"
+    say "making a minimal Debian $suite root in $root (once per machine, about a minute)"
+    "${as_root[@]}" mmdebstrap --quiet --mode=root --variant=minbase \
+        --include=ca-certificates,sudo "$suite" "$making" "$sources"
+    rm -f "$sources"
+    "${as_root[@]}" mv "$making" "$root"
+}
+
+mkdir -p "$(dirname "$root")" "build/$suite"
+[ -f "$root/etc/debian_version" ] || make_root
+
+# A mount and process namespace of its own: the mounts and every process started inside end
+# with the command, however it ends.
+"${as_root[@]}" unshare --mount --pid --fork --propagation private bash -euc '
+    root=$1 work=$2 suite=$3
+    shift 3
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mount --rbind /sys "$root/sys"
+    mkdir -p "$root/src"
+    mount --bind "$work" "$root/src"
+    mount --bind "$work/build/$suite" "$root/src/build"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
+        GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=/src \
+        bash -c "cd /src && exec \"\$@\"" release-root "$@"
+' release-root "$root" "$PWD" "$suite" "$@"
