@@ -329,12 +329,50 @@ class Image:
                        if max(self.pixel(x, y)) < threshold})
 
 
-def drawing_faults(shot, scale=1):
+    def stroke_width(self, edge=40):
+        """How thick the text's strokes are drawn, in pixels: the ink (darkness against the
+        lightest pixel) of each run of dark pixels along a row, its shaded rims included, on
+        average. It measures the weight a face is drawn in, whatever the letters: about 1.5 for
+        the regular face at 11 pixels, 2 and more for the bold one."""
+        ink = runs = 0
+        for y in range(self.height):
+            row = self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+            levels = [sum(row[x:x + 3]) / 3 for x in range(0, len(row), 3)]
+            background = max(levels)
+            inside = False
+            for level in levels + [background]:
+                darkness = background - level
+                if darkness > edge:
+                    runs += not inside
+                    inside = True
+                    ink += darkness / 255
+                elif inside:
+                    ink += darkness / 255
+                    inside = False
+        return ink / runs if runs else 0.0
+
+
+# The captions are bold and the boxes' text is regular: a caption drawn with strokes less than
+# this much heavier than the boxes' text has lost its weight (a regular face measures 0.9 to 1
+# times the boxes' text, a bold one 1.3 and more).
+BOLD_OVER_REGULAR = 1.2
+
+
+# How a style draws the boxes and the button: the width of the frame that no text may reach,
+# and the colour inside a box. Windows 11's has a wider focus ring, and boxes shaded by their
+# state, which are not checked.
+FRAMES = {"default": (3, (255, 255, 255)), "windows11": (4, None)}
+
+
+def drawing_faults(shot, scale=1, style="default"):
     """What is wrong with the window's picture: a control with no text at its place, text that
-    runs into a control's right edge (a clipped caption), a box that is not white there."""
+    runs into a control's right edge (a clipped caption), a box not filled as the style fills
+    it, a caption not drawn bold."""
+    frame, fill = FRAMES[style]
     faults = []
+    strokes = {}
     for name, (left, top, width, height) in LAYOUT.items():
-        inset = 3 * scale if name.startswith(("Text", "Command")) else 0
+        inset = frame * scale if name.startswith(("Text", "Command")) else 0
         inside = shot.crop(left * scale + inset, top * scale + inset,
                            width * scale - 2 * inset, height * scale - 2 * inset)
         ink = inside.ink_columns()
@@ -342,6 +380,13 @@ def drawing_faults(shot, scale=1):
             faults.append(f"{name} shows no text")
         elif ink[-1] >= inside.width - 1:
             faults.append(f"{name}'s text runs into its edge")
-        if name.startswith("Text") and inside.pixel(inside.width - 2, 1) != (255, 255, 255):
-            faults.append(f"{name} is not a white box at its place")
+        colour = inside.pixel(inside.width - 2, inside.height // 2)
+        if name.startswith("Text") and fill and colour != fill:
+            faults.append(f"{name} is not a box at its place: {colour} where {fill} fills one")
+        strokes[name] = inside.stroke_width()
+    regular = max(strokes["Text1"], strokes["Text2"])
+    for name in ["Label1", "Label2"]:
+        if strokes[name] < BOLD_OVER_REGULAR * regular:
+            faults.append(f"{name} is not drawn bold: strokes of {strokes[name]:.2f} pixels "
+                          f"against the boxes' {regular:.2f}")
     return faults

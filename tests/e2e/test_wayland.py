@@ -113,6 +113,8 @@ class WaylandTest(unittest.TestCase):
         start = self.reference.screenshot()
         origin = dt.wait_for(lambda: WESTON.find(start),
                              "the X11 window's picture on the Wayland output", timeout=30)
+        shown = WESTON.screenshot().crop(*origin, *dt.CLIENT_SIZE)
+        self.assertEqual(dt.drawing_faults(shown), [])
 
         self.reference.set_box("Text1", "14")
         self.reference.click("Command1")
@@ -139,18 +141,25 @@ class WaylandTest(unittest.TestCase):
                 return dict(re.findall(r"-> xdg_(?:toplevel|surface)[@#]\d+\.(set_\w+)\((.*)\)",
                                        log.read()))
 
-        sent = dt.wait_for(lambda: "set_app_id" in requests() and "set_max_size" in requests()
-                           and requests(), "the window's toplevel requests")
-        self.assertEqual(sent["set_app_id"], '"org.skarvel.Skarvel"')
+        def size(request):
+            return tuple(int(n) for n in request.split(", "))[-2:]
+
         # Fixed: the compositor may not resize it. Where Qt draws the window's frame itself
-        # (Qt 6.8 on weston), the sizes are those of the window geometry, frame included, and
-        # the client area inside it is the one the picture test finds.
+        # (Qt 6.8 on weston), it asks again once the frame is made, with the sizes of the window
+        # geometry, frame included; the client area inside is the one the picture test finds.
+        def settled():
+            sent = requests()
+            if "set_app_id" not in sent or "set_max_size" not in sent:
+                return None
+            fixed = size(sent["set_max_size"])
+            if fixed != dt.CLIENT_SIZE and size(sent.get("set_window_geometry", "0, 0")) != fixed:
+                return None
+            return sent
+
+        sent = dt.wait_for(settled, "the window's toplevel requests")
+        self.assertEqual(sent["set_app_id"], '"org.skarvel.Skarvel"')
         self.assertEqual(sent["set_min_size"], sent["set_max_size"])
-        size = tuple(int(n) for n in sent["set_max_size"].split(", "))
-        if size != dt.CLIENT_SIZE:
-            geometry = tuple(int(n) for n in sent["set_window_geometry"].split(", "))
-            self.assertEqual(geometry[2:], size)
-            self.assertTrue(all(s > c for s, c in zip(size, dt.CLIENT_SIZE)), size)
+        self.assertTrue(all(s >= c for s, c in zip(size(sent["set_max_size"]), dt.CLIENT_SIZE)))
 
 
 if __name__ == "__main__":

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QOperatingSystemVersion>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +95,7 @@ private slots:
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void standInHasTheDrawnWidths();
+    void drawsInTheStyleOfItsWindows();
     void warningDrawsInTheWindowFace();
     void boxesAreNamedByTheirLabels();
 
@@ -244,6 +247,18 @@ void TestForm1::standInHasTheDrawnWidths()
         const QString family = QFontInfo(control->font()).family();
         QVERIFY2(sameWidths.contains(family), qPrintable(control->objectName() + ": " + family));
     }
+}
+
+// Windows 11 has a style of its own beside the one of Windows 10, which Qt draws only where the
+// program ships the plugin that holds both.
+void TestForm1::drawsInTheStyleOfItsWindows()
+{
+#ifdef Q_OS_WIN
+    const bool eleven = QOperatingSystemVersion::current() >= QOperatingSystemVersion::Windows11;
+    QCOMPARE(QApplication::style()->name(), eleven ? "windows11" : "windowsvista");
+#else
+    QSKIP("Windows draws in its own styles; elsewhere the desktop's style serves");
+#endif
 }
 
 void TestForm1::captionsFitTheirControls_data()

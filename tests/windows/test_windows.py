@@ -3,9 +3,10 @@
 the version record in the executable, the zip's folder driven from outside with real keys,
 clicks and the clipboard, and the installer installed, used and uninstalled silently.
 
-Usage: /usr/bin/python3 test_windows.py BUILD PREFIX
+Usage: /usr/bin/python3 test_windows.py BUILD PREFIX PREFIX_11
 BUILD is the windows preset's build, with its packages made (cpack); PREFIX is a wine prefix
-with Windows's fonts, which the test copies and leaves as it was.
+with Windows's fonts, PREFIX_11 the same as Windows 11; the test copies them and leaves them as
+they were.
 """
 
 import subprocess
@@ -19,7 +20,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 import desktop as dt  # noqa: E402
 from wine import Wine  # noqa: E402
 
-BUILD = PREFIX = None
+BUILD = PREFIX = PREFIX_11 = None
 VERSION = "1.00"
 # The program and exactly the DLLs it loads, nothing else.
 FOLDER = {"Skarvel.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "platforms/qwindows.dll",
@@ -122,14 +123,38 @@ class Driving:
         self.assertEqual(app.wait_for_exit(timeout=30), 0)
 
 
+def unpacked_zip(test):
+    """The zip's folder, unpacked for one test."""
+    unpacked = tempfile.TemporaryDirectory()
+    test.addCleanup(unpacked.cleanup)
+    with zipfile.ZipFile(BUILD / f"Skarvel-{VERSION}-win64.zip") as archive:
+        archive.extractall(unpacked.name)
+    return Path(unpacked.name) / f"Skarvel-{VERSION}-win64"
+
+
 class ZipTest(Driving, unittest.TestCase):
     def test_folder_holds_what_the_program_loads_and_runs(self):
-        with tempfile.TemporaryDirectory() as unpacked:
-            with zipfile.ZipFile(BUILD / f"Skarvel-{VERSION}-win64.zip") as archive:
-                archive.extractall(unpacked)
-            folder = Path(unpacked) / f"Skarvel-{VERSION}-win64"
-            self.assertEqual(files_in(folder), FOLDER)
-            self.drive(folder / "Skarvel.exe")
+        folder = unpacked_zip(self)
+        self.assertEqual(files_in(folder), FOLDER)
+        self.drive(folder / "Skarvel.exe")
+
+
+class WindowsElevenTest(unittest.TestCase):
+    """On Windows 11 Qt draws in that version's own style, with other box frames and button
+    margins; the window keeps its shape and its captions there too."""
+
+    def test_window_in_the_windows_11_style(self):
+        prefix = Path(SCRATCH.name) / "prefix-11"
+        subprocess.run(["cp", "-a", str(PREFIX_11), str(prefix)], check=True)
+        wine = Wine(DESKTOP, prefix)
+        self.addCleanup(wine.stop)
+        process = DESKTOP._spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")], env=wine.env)
+        app = dt.Skarvel(DESKTOP, process)
+        self.addCleanup(app.stop)
+        self.assertEqual(app.title(), "Skarvel")
+        self.assertEqual(app.client_geometry()[2:], dt.CLIENT_SIZE)
+        app.park_mouse()
+        self.assertEqual(dt.drawing_faults(app.screenshot(), style="windows11"), [])
 
 
 class InstallerTest(Driving, unittest.TestCase):
@@ -160,4 +185,4 @@ class InstallerTest(Driving, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "build", "prefix", kind=lambda p: Path(p).resolve())
+    dt.run_tests(globals(), "build", "prefix", "prefix_11", kind=lambda p: Path(p).resolve())

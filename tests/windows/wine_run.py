@@ -3,8 +3,9 @@
 manager), with its exit status as this script's: CTest's emulator for the Windows build.
 
 Usage: /usr/bin/python3 wine_run.py PROGRAM [ARGUMENT...]
-       /usr/bin/python3 wine_run.py --boot [FONTS]
-The second makes the prefix, with the fonts of the folder FONTS in its Windows font folder.
+       /usr/bin/python3 wine_run.py --boot [--windows-version VERSION] [FONTS]
+The second makes the prefix, with the fonts of the folder FONTS in its Windows font folder, as
+the Windows version VERSION (winecfg's name: win10, wine's default, or win11).
 The prefix is WINEPREFIX; SKARVEL_WINE_DLL_PATH lists, colon-separated, the folders of the DLLs
 the program loads.
 
@@ -41,8 +42,13 @@ def main(argv):
     wine = Wine(desktop, os.environ["WINEPREFIX"], os.environ.get("SKARVEL_WINE_DLL_PATH", ""))
     try:
         if argv[0] == "--boot":
+            argv = argv[1:]
             wine.boot()
-            for font in Path(argv[1]).glob("*") if len(argv) > 1 else []:
+            if argv[:1] == ["--windows-version"]:
+                wine.run("winecfg", "/v", argv[1], check=True, timeout=120)
+                wine.wait()
+                argv = argv[2:]
+            for font in Path(argv[0]).glob("*") if argv else []:
                 shutil.copy(font, Path(wine.prefix) / "drive_c/windows/Fonts")
             return 0
         argv, log = with_windows_log_path(argv)
