@@ -8,9 +8,20 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-# What changes the system runs as root, through sudo where the script is not.
+# What changes the system runs as root, through sudo where the script is not: installing
+# packages, generating locales, and making and entering the roots of a fresh system and of the
+# other Debian release.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+# sudo asks for the password at most once, when the command starts, and is kept from asking again
+# for as long as it runs.
+ask_for_root_once() {
+    ((${#as_root[@]})) || return 0
+    sudo --validate
+    (while sleep 60; do sudo --non-interactive --validate || exit; done) &
+    trap "kill $! 2>/dev/null" EXIT
+}
 
 usage() {
     echo "usage: scripts/dev.sh run|test|test-release|windows|bench-startup|bench-calc" >&2
@@ -154,12 +165,13 @@ bench_packages=packaging/debian-packages-bench.txt
 [ $# -eq 1 ] || usage
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
-test) release_packages && generate_test_locales && run_tests ;;
+test) ask_for_root_once && release_packages && generate_test_locales && run_tests ;;
 test-release) release_packages && generate_test_locales && release_legs && leg_table && exit "$legs_failed" ;;
 windows)
     if [ "$this_release" = "$windows_release" ]; then
         install_missing_packages "$packages" "$windows_packages" && build_windows_packages
     else
+        ask_for_root_once
         scripts/release-root.sh "$windows_release" scripts/dev.sh windows
         echo "(in the Debian $windows_release root: build/$windows_release/windows)"
     fi

@@ -40,7 +40,7 @@ make_root() {
     sources=$(mktemp --suffix=.sources)
     sources_for_suite >"$sources"
     say "making a minimal Debian $suite root in $root (once per machine, about a minute)"
-    "${as_root[@]}" mmdebstrap --quiet --mode=root --variant=minbase \
+    "${as_root[@]}" mmdebstrap --mode=root --variant=minbase \
         --include=ca-certificates,sudo "$suite" "$making" "$sources"
     rm -f "$sources"
     "${as_root[@]}" mv "$making" "$root"
@@ -52,8 +52,10 @@ mkdir -p "$(dirname "$root")" "build/$suite"
 # A mount and process namespace of its own: the mounts and every process started inside end
 # with the command, however it ends.
 "${as_root[@]}" unshare --mount --pid --fork --propagation private bash -euc '
-    root=$1 work=$2 suite=$3
-    shift 3
+    root=$1 work=$2 suite=$3 owner=$4
+    shift 4
+    # What the command builds belongs to whoever runs this script, as the rest of the work tree.
+    trap "chown -R $owner \"\$work/build/\$suite\"" EXIT
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mount --rbind /sys "$root/sys"
@@ -61,8 +63,8 @@ mkdir -p "$(dirname "$root")" "build/$suite"
     mount --bind "$work" "$root/src"
     mount --bind "$work/build/$suite" "$root/src/build"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
         GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=/src \
-        bash -c "cd /src && exec \"\$@\"" release-root "$@"
-' release-root "$root" "$PWD" "$suite" "$@"
+        bash -c "cd /src && \"\$@\"" release-root "$@"
+' release-root "$root" "$PWD" "$suite" "$(id -u):$(id -g)" "$@"

@@ -102,7 +102,7 @@ class Desktop:
             self.stop()
             raise
 
-    def _spawn(self, argv, **kwargs):
+    def spawn(self, argv, **kwargs):
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
@@ -125,14 +125,14 @@ class Desktop:
 
     def _start_x_server(self):
         read_end, write_end = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         return ":" + self._read_line(read_end, "Xvfb")
 
     def _start_session_bus(self):
         read_end, write_end = os.pipe()
-        self._spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
                     pass_fds=(write_end,), env=self.env)
         os.close(write_end)
         return self._read_line(read_end, "the D-Bus session")
@@ -144,7 +144,7 @@ class Desktop:
                        env=self.env, check=True, capture_output=True, timeout=10)
 
     def _start_window_manager(self):
-        self._spawn(["openbox", "--sm-disable"], env=self.env)
+        self.spawn(["openbox", "--sm-disable"], env=self.env)
 
         def managed():
             out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
@@ -190,7 +190,7 @@ class Desktop:
         if accessible:
             # QT_ACCESSIBILITY=1 alone leaves the AT-SPI desktop empty.
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        process = self._spawn([binary], env=env, stderr=None)
+        process = self.spawn([binary], env=env, stderr=None)
         return Skarvel(self, process)
 
     def clipboard(self):

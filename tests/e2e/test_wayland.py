@@ -46,7 +46,7 @@ class Weston:
         config = os.path.join(host.env["XDG_RUNTIME_DIR"], "weston.ini")
         with open(config, "w") as ini:
             ini.write("[input-method]\npath=\n")
-        host._spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+        host.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
                      f"--config={config}", f"--socket={SOCKET}", f"--width={width}",
                      f"--height={height}"], env=host.env)
         socket = os.path.join(host.env["XDG_RUNTIME_DIR"], SOCKET)
@@ -63,7 +63,7 @@ class Weston:
                    WAYLAND_DEBUG="1")
         del env["DISPLAY"]
         log = tempfile.NamedTemporaryFile(prefix="skarvel-wayland-", suffix=".log")
-        process = self.host._spawn([binary], env=env, stderr=log)
+        process = self.host.spawn([binary], env=env, stderr=log)
         return process, log
 
     def screenshot(self):

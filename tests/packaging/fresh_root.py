@@ -6,14 +6,16 @@ The base system is made once with `debootstrap --variant=minbase` from this mach
 sources and kept in a cache outside the work tree, keyed by the packages it holds; each use
 works on a copy of it, so the cached one stays fresh. The kernel file systems the copy needs are
 mounted only while it is used, and exactly those are unmounted again, however the use ends.
+
+Making a system, mounting into it, entering it and deleting it need root. A test run by a user
+does those steps, and only those, through sudo, which must not ask for a password by then
+(scripts/dev.sh asks once, when it starts).
 """
 
 import contextlib
 import hashlib
 import os
 import re
-import shutil
-import signal
 import subprocess
 import tempfile
 from pathlib import Path
@@ -65,6 +67,14 @@ def host_mirror():
     raise RuntimeError(f"no apt source on this machine gives Debian {SUITE}")
 
 
+# The prefix of the steps that need root.
+AS_ROOT = [] if os.geteuid() == 0 else ["sudo", "--non-interactive"]
+
+
+def can_act_as_root():
+    return not AS_ROOT or subprocess.run([*AS_ROOT, "true"], capture_output=True).returncode == 0
+
+
 def run(argv, **kwargs):
     result = subprocess.run(argv, capture_output=True, text=True, **kwargs)
     if result.returncode != 0:
@@ -86,13 +96,13 @@ class Mounts:
             # A /dev of its own with the few devices a package manager and an X server use, so
             # that nothing of the machine's /dev is shared with the root.
             self._mount(["-t", "tmpfs", "-o", "mode=755,nosuid", "tmpfs"], "dev")
+            dev = self.root / "dev"
             for name, (major, minor) in DEVICES.items():
-                node = self.root / "dev" / name
-                os.mknod(node, 0o666 | 0o020000, os.makedev(major, minor))
-            (self.root / "dev" / "shm").mkdir(mode=0o1777)
+                run([*AS_ROOT, "mknod", "-m", "666", str(dev / name), "c", str(major),
+                     str(minor)])
+            run([*AS_ROOT, "mkdir", "-m", "1777", str(dev / "shm")])
             if self.archives:
-                target = self.root / ARCHIVES_IN_ROOT
-                target.mkdir(parents=True, exist_ok=True)
+                run([*AS_ROOT, "mkdir", "-p", str(self.root / ARCHIVES_IN_ROOT)])
                 self._mount(["--bind", str(self.archives)], ARCHIVES_IN_ROOT)
         except BaseException:
             self.__exit__()
@@ -101,14 +111,15 @@ class Mounts:
 
     def _mount(self, options, where):
         target = self.root / where
-        run(["mount", *options, str(target)])
+        run([*AS_ROOT, "mount", *options, str(target)])
         self.mounted.append(target)
 
     def __exit__(self, *_):
         stop_processes_in(self.root)
         errors = []
         for target in reversed(self.mounted):
-            result = subprocess.run(["umount", str(target)], capture_output=True, text=True)
+            result = subprocess.run([*AS_ROOT, "umount", str(target)], capture_output=True,
+                                    text=True)
             if result.returncode != 0:
                 errors.append(f"umount {target}: {result.stderr.strip()}")
         self.mounted.clear()
@@ -131,30 +142,38 @@ def remove_tree(path):
     nothing is deleted when that fails."""
     stop_processes_in(path)
     for point in mounts_under(path):
-        subprocess.run(["umount", point], capture_output=True)
+        subprocess.run([*AS_ROOT, "umount", point], capture_output=True)
     left = mounts_under(path)
     if left:
         raise RuntimeError(f"not deleting {path}: still mounted: {' '.join(left)}")
-    shutil.rmtree(path, ignore_errors=True)
+    subprocess.run([*AS_ROOT, "rm", "-rf", "--one-file-system", str(path)], capture_output=True)
+
+
+# Run as root, since a user may not look at where root's processes live.
+STOP_PROCESSES = """
+for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/root" 2>/dev/null)" = "$1" ] && kill -KILL "${process#/proc/}"
+done
+exit 0
+"""
 
 
 def stop_processes_in(root):
     """Ends every process that runs inside the root, which would keep its mounts busy."""
-    root = os.path.realpath(root)
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            if os.path.realpath(entry / "root") == root:
-                os.kill(int(entry.name), signal.SIGKILL)
-        except (OSError, ProcessLookupError):
-            pass
+    subprocess.run([*AS_ROOT, "sh", "-c", STOP_PROCESSES, "sh", os.path.realpath(root)],
+                   capture_output=True)
 
 
 def chroot(root, *command, timeout=600):
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root", "LANG": "C.UTF-8",
-           "DEBIAN_FRONTEND": "noninteractive"}
-    return run(["chroot", str(root), *command], env=env, timeout=timeout)
+    env = ["PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "LANG=C.UTF-8",
+           "DEBIAN_FRONTEND=noninteractive"]
+    return run([*AS_ROOT, "chroot", str(root), "/usr/bin/env", "-i", *env, *command],
+               timeout=timeout)
+
+
+def copy_into(root, source, where):
+    """Puts a file of this machine into the root, which only root may write."""
+    run([*AS_ROOT, "cp", str(source), str(Path(root) / where)])
 
 
 def apt_get(root, *arguments, timeout=900):
@@ -172,18 +191,19 @@ def base_root():
     making = Path(tempfile.mkdtemp(prefix="making-", dir=base.parent))
     try:
         print(f"making a fresh Debian {SUITE} system in {base} (once per machine)", flush=True)
-        run(["debootstrap", "--variant=minbase", "--include=" + ",".join(BASE_PACKAGES), SUITE,
-             str(making), host_mirror()], timeout=1800)
+        run([*AS_ROOT, "debootstrap", "--variant=minbase",
+             "--include=" + ",".join(BASE_PACKAGES), SUITE, str(making), host_mirror()],
+            timeout=1800)
         # The machine's own sources and apt settings, which may name a mirror or a proxy.
-        (making / "etc/apt/sources.list").unlink(missing_ok=True)
+        run([*AS_ROOT, "rm", "-f", str(making / "etc/apt/sources.list")])
         for source in host_apt_sources():
-            shutil.copy(source, making / "etc/apt" / source.relative_to("/etc/apt"))
+            copy_into(making, source, Path("etc/apt") / source.relative_to("/etc/apt"))
         for setting in Path("/etc/apt/apt.conf.d").glob("*"):
             if setting.is_file():
-                shutil.copy(setting, making / "etc/apt/apt.conf.d" / setting.name)
+                copy_into(making, setting, Path("etc/apt/apt.conf.d") / setting.name)
         with Mounts(making):
             apt_get(making, "update")
-        making.rename(base)
+        run([*AS_ROOT, "mv", str(making), str(base)])
     finally:
         if making.exists():
             remove_tree(making)
@@ -199,7 +219,7 @@ def fresh_root():
     scratch = Path(tempfile.mkdtemp(prefix="skarvel-fresh-root-"))
     root = scratch / "root"
     try:
-        run(["cp", "-a", "--reflink=auto", str(base), str(root)])
+        run([*AS_ROOT, "cp", "-a", "--reflink=auto", str(base), str(root)])
         with Mounts(root, archives):
             yield root
     finally:

@@ -326,15 +326,16 @@ class FreshSystemTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise RuntimeError("the fresh-system install test needs root, for debootstrap, "
-                               "chroot and mount")
+        if not fresh_root.can_act_as_root():
+            raise RuntimeError("the fresh-system install test needs root or sudo rights, for "
+                               "debootstrap, chroot and mount; scripts/dev.sh test asks for them "
+                               "when it starts")
         setUpPackage()
 
     def test_installs_runs_and_removes_cleanly(self):
         with fresh_root.fresh_root() as root:
             before = fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Package}\\n")
-            shutil.copy(DEB, root / "srv" / DEB.name)
+            fresh_root.copy_into(root, DEB, Path("srv") / DEB.name)
             # Only what the package depends on, as Debian's own install and removal checks
             # (piuparts) install it: a recommended package pulls in recommendations of its own,
             # which are the user's to keep and which autoremove rightly leaves.

@@ -91,7 +91,7 @@ class Driving:
     """The checks a person makes of the program, wherever it was installed from."""
 
     def drive(self, executable):
-        process = DESKTOP._spawn(["wine", str(executable)], env=WINE.env)
+        process = DESKTOP.spawn(["wine", str(executable)], env=WINE.env)
         app = dt.Skarvel(DESKTOP, process)
         self.addCleanup(app.stop)
         self.assertEqual(app.title(), "Skarvel")
@@ -148,7 +148,7 @@ class WindowsElevenTest(unittest.TestCase):
         subprocess.run(["cp", "-a", str(PREFIX_11), str(prefix)], check=True)
         wine = Wine(DESKTOP, prefix)
         self.addCleanup(wine.stop)
-        process = DESKTOP._spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")], env=wine.env)
+        process = DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")], env=wine.env)
         app = dt.Skarvel(DESKTOP, process)
         self.addCleanup(app.stop)
         self.assertEqual(app.title(), "Skarvel")
