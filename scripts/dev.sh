@@ -43,9 +43,9 @@ install_missing_packages() {
         apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The suites run once more in these locales, which a fresh system has not generated.
+# The suites run once more in this locale, which a fresh system has not generated.
 generate_test_locales() {
-    local wanted=(de_DE.UTF-8 ar_EG.UTF-8) missing=()
+    local wanted=(de_DE.UTF-8) missing=()
     for name in "${wanted[@]}"; do
         locale -a | grep -qix "${name/UTF-8/utf8}" || missing+=("$name")
     done

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <clocale>
 #include <string>
 
 using Dipole::Failure;
@@ -43,6 +44,7 @@ class TestDipoleLength : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void length_data();
     void length();
     void noLength_data();
@@ -52,6 +54,15 @@ private slots:
     void formatsTheShortestRoundTrip_data();
     void formatsTheShortestRoundTrip();
 };
+
+// The program's QApplication sets the C library's locale from the environment, as this does:
+// the library's own number conversions then read and write the user's decimal separator, which
+// the computing step must not depend on. The suite's run in a comma locale shows that it does
+// not.
+void TestDipoleLength::initTestCase()
+{
+    std::setlocale(LC_ALL, "");
+}
 
 void TestDipoleLength::length_data()
 {
