@@ -19,7 +19,7 @@ as_root=()
 ask_for_root_once() {
     ((${#as_root[@]})) || return 0
     sudo --validate
-    (while sleep 60; do sudo --non-interactive --validate || exit; done) &
+    (while sleep 60; do sudo --non-interactive --validate || exit; done) >/dev/null 2>&1 &
     trap "kill $! 2>/dev/null" EXIT
 }
 
