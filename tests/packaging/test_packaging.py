@@ -123,8 +123,14 @@ def hardening(binary):
 
 
 def cf_instrumented(binary):
-    """Whether the compiler marked the program's indirect-branch targets (-fcf-protection)."""
-    return "endbr64" in run("objdump", "-d", "--no-show-raw-insn", binary)
+    """Whether the compiler marked the program's indirect-branch targets (-fcf-protection). With
+    the flag almost every function starts with an endbr64 mark, so there are about as many marks
+    as returns (112 against 35); without it only a piece of the C library's start code has any
+    (2 against 34)."""
+    code = run("objdump", "-d", "--no-show-raw-insn", binary)
+    marks = len(re.findall(r"\tendbr64", code))
+    returns = len(re.findall(r"\tret", code))
+    return marks >= returns / 2
 
 
 class VersionRecordTest(unittest.TestCase):
