@@ -61,8 +61,10 @@ void appendUtf8(std::string &text, char32_t c)
     }
 }
 
-// ASCII white space and Unicode's space separators: a number pasted from a web page or a
-// document often carries a no-break or narrow no-break space that looks like any other.
+// What the box shows as a blank or as nothing: ASCII white space, the line breaks, Unicode's space
+// separators, and the invisible zero-width characters. A number pasted from a web page or a
+// document often carries a no-break or narrow no-break space that looks like any other, or a
+// zero-width space or byte-order mark that does not show at all.
 bool isBlank(char32_t c)
 {
     switch (c) {
@@ -72,6 +74,12 @@ bool isBlank(char32_t c)
     case U'\r':
     case U'\f':
     case U'\v':
+    case 0x0085: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+    case 0x200B: // zero-width space
+    case 0x2060: // word joiner
+    case 0xFEFF: // zero-width no-break space, the byte-order mark
     case 0x00A0: // no-break space
     case 0x1680:
     case 0x202F: // narrow no-break space

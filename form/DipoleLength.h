@@ -17,7 +17,7 @@ enum class Failure : std::uint8_t {
     NotANumber,        // the text is not a decimal number
     ZeroFrequency,     // it reads as zero: there is no wavelength to divide
     FrequencyTooSmall, // so close to zero that the length is beyond any double
-    FrequencyTooLarge, // beyond the largest double; the length would round to nothing
+    FrequencyTooLarge, // beyond the largest double (about 1.8e308): nothing can calculate with it
 };
 
 // How the user's locale writes a number. The ASCII spelling ('.', '-', 0-9) is always read as

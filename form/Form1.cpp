@@ -127,9 +127,11 @@ private:
 
 // What the message shows for one character of the user's text. Line breaks show as spaces, as in
 // the box. Other control and format characters, tag characters and broken surrogates are made
-// visible, so that none of them can hide or reorder the sentence.
+// visible, so that none of them can hide or reorder the sentence; but for the zero-width joiner,
+// which joins emoji into one picture and reorders nothing.
 QString shownCharacter(char32_t c)
 {
+    constexpr char32_t zeroWidthJoiner = 0x200D;
     switch (c) {
     case U'\n':
     case U'\r':
@@ -139,6 +141,8 @@ QString shownCharacter(char32_t c)
     case QChar::LineSeparator:
     case QChar::ParagraphSeparator:
         return QStringLiteral(" ");
+    case zeroWidthJoiner:
+        return {QChar(zeroWidthJoiner)};
     default:
         break;
     }
@@ -151,6 +155,17 @@ QString shownCharacter(char32_t c)
     default:
         return QString::fromUcs4(&c, 1);
     }
+}
+
+// A text set in a sentence so that it keeps its own direction there and lends none to the
+// sentence: the message is English, left to right, whatever script the user typed in. The
+// user's own bidirectional controls never reach it (shownCharacter), so none can end the
+// isolate early.
+QString isolated(const QString &text)
+{
+    constexpr QChar firstStrongIsolate(0x2068);
+    constexpr QChar popDirectionalIsolate(0x2069);
+    return firstStrongIsolate + text + popDirectionalIsolate;
 }
 
 // The first code points of a text, no more than count of them.
@@ -182,7 +197,7 @@ QString quoted(const QString &text)
         shown += shownCharacter(c);
     if (cut)
         shown += QChar(0x2026);
-    return QChar(0x201C) + shown + QChar(0x201D);
+    return QChar(0x201C) + isolated(shown) + QChar(0x201D);
 }
 
 QString explanation(Dipole::Failure failure, const QString &frequencyText,
@@ -192,7 +207,8 @@ QString explanation(Dipole::Failure failure, const QString &frequencyText,
     switch (failure) {
     case Dipole::Failure::NotANumber: {
         // Written by the program's own formatter, so that the example is always a text it reads.
-        const QString example = QString::fromStdString(Dipole::formatNumber(14.2, spelling));
+        const QString example
+            = isolated(QString::fromStdString(Dipole::formatNumber(14.2, spelling)));
         return Form1::tr("%1 is not a number: type the frequency in megahertz, such as %2.")
             .arg(frequency, example);
     }
@@ -204,7 +220,9 @@ QString explanation(Dipole::Failure failure, const QString &frequencyText,
                          "that can be shown.")
             .arg(frequency);
     case Dipole::Failure::FrequencyTooLarge:
-        return Form1::tr("%1 is too large a frequency to calculate with.").arg(frequency);
+        return Form1::tr("%1 is too large a frequency: it is beyond the largest number that can "
+                         "be calculated with.")
+            .arg(frequency);
     case Dipole::Failure::None:
         break;
     }

@@ -95,6 +95,10 @@ void TestDipoleLength::length_data()
         << QByteArray("\u00A014\u00A0") << point << QByteArray("33.42857142857143");
     QTest::newRow("narrow no-break and ideographic spaces")
         << QByteArray("\u202F14\u3000") << point << QByteArray("33.42857142857143");
+    QTest::newRow("line and paragraph separators around")
+        << QByteArray("\u202814\u2029\u0085") << point << QByteArray("33.42857142857143");
+    QTest::newRow("zero-width characters around")
+        << QByteArray("\uFEFF\u200B14\u2060") << point << QByteArray("33.42857142857143");
     QTest::newRow("locale minus sign")
         << QByteArray("\u22127") << swedish << QByteArray("-66,85714285714286");
     QTest::newRow("locale minus sign in the exponent")
@@ -174,8 +178,10 @@ void TestDipoleLength::noLength_data()
         << QByteArray("\u22127") << point << Failure::NotANumber;
     QTest::newRow("no-break space inside")
         << QByteArray("1\u00A0000") << point << Failure::NotANumber;
-    QTest::newRow("zero-width space around")
-        << QByteArray("\u200B14") << point << Failure::NotANumber;
+    QTest::newRow("zero-width space inside")
+        << QByteArray("1\u200B4") << point << Failure::NotANumber;
+    QTest::newRow("line separator inside")
+        << QByteArray("1\u20284") << point << Failure::NotANumber;
     QTest::newRow("overlong space before") << QByteArray("\xc0\xa0"
                                                          "14")
                                            << point << Failure::NotANumber;

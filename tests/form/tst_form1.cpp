@@ -19,11 +19,18 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
 
 constexpr int twipsPerPixel = 15;
+
+// How the warning quotes a text: in quotation marks, isolated so that it keeps its own direction.
+QString quotedInWarning(const QString &text)
+{
+    return "\u201C\u2068" + text + "\u2069\u201D";
+}
 
 QRect inTwips(const QRect &pixels)
 {
@@ -117,6 +124,8 @@ private slots:
     void warningQuotesLongInputShortened();
     void warningQuotesWhatTheBoxShows_data();
     void warningQuotesWhatTheBoxShows();
+    void warningReadsLeftToRight_data();
+    void warningReadsLeftToRight();
     void buttonRightAfterStartWarns();
     void hostilePastes_data();
     void hostilePastes();
@@ -428,7 +437,7 @@ void TestForm1::warningsExampleIsAccepted()
     shown.calculate("abc");
     QVERIFY(shown.warning());
     const QString text = shown.warning()->text();
-    const QString suggestion = "such as " + example + ".";
+    const QString suggestion = "such as \u2068" + example + "\u2069.";
     QVERIFY2(text.endsWith(suggestion), qPrintable(text));
     shown.warning()->accept();
 
@@ -489,8 +498,8 @@ void TestForm1::noLengthLeavesBothBoxes_data()
                               << "is not a number";
     QTest::newRow("not a number") << "nan"
                                   << "is not a number";
-    QTest::newRow("markup is shown as typed") << "<b>14</b>"
-                                              << "“<b>14</b>” is not a number";
+    QTest::newRow("markup is shown as typed")
+        << "<b>14</b>" << quotedInWarning("<b>14</b>") + " is not a number";
     QTest::newRow("zero") << "0"
                           << "is a frequency of zero";
     QTest::newRow("negative zero") << "-0"
@@ -500,7 +509,7 @@ void TestForm1::noLengthLeavesBothBoxes_data()
     QTest::newRow("too small") << "1e-310"
                                << "is too small a frequency";
     QTest::newRow("too large") << "1e400"
-                               << "is too large a frequency";
+                               << "is too large a frequency: it is beyond the largest number";
 }
 
 void TestForm1::noLengthLeavesBothBoxes()
@@ -523,7 +532,7 @@ void TestForm1::noLengthLeavesBothBoxes()
     QCOMPARE(warning->icon(), QMessageBox::Warning);
     QCOMPARE(warning->textFormat(), Qt::PlainText);
     QVERIFY2(warning->text().contains(reason), qPrintable(warning->text()));
-    QVERIFY(warning->text().contains("“" + frequency + "”"));
+    QVERIFY(warning->text().contains(quotedInWarning(frequency)));
 
     QTest::keyClick(warning, Qt::Key_Return);
     QTRY_VERIFY(!shown.warning());
@@ -541,7 +550,7 @@ void TestForm1::warningQuotesLongInputShortened()
     QMessageBox *warning = shown.warning();
     QVERIFY(warning);
     QVERIFY(warning->text().size() < 200);
-    QVERIFY(warning->text().contains("xxx…”"));
+    QVERIFY(warning->text().contains("xxx…\u2069”"));
     warning->accept();
     QCOMPARE(shown.text1()->text(), pasted);
 }
@@ -564,6 +573,11 @@ void TestForm1::warningQuotesWhatTheBoxShows_data()
     QTest::newRow("right-to-left override") << "\u202E14"
                                             << "\uFFFD14";
     QTest::newRow("lone surrogate") << QString("14") + QChar(0xD800) << "14\uFFFD";
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("emoji joined into one") << family << family;
+    QTest::newRow("emoji with a variation selector and a skin tone")
+        << QString::fromUcs4(U"\u2764\uFE0F\U0001F44D\U0001F3FD")
+        << QString::fromUcs4(U"\u2764\uFE0F\U0001F44D\U0001F3FD");
     QTest::newRow("astral character kept whole at the cut")
         << x38 + satellite + "yy" << x38 + satellite + "\u2026";
     QTest::newRow("forty characters with an astral one are not cut")
@@ -580,7 +594,55 @@ void TestForm1::warningQuotesWhatTheBoxShows()
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QVERIFY(shown.warning());
     const QString text = shown.warning()->text();
-    QVERIFY2(text.startsWith("\u201C" + quote + "\u201D is not a number"), qPrintable(text));
+    QVERIFY2(text.startsWith(quotedInWarning(quote) + " is not a number"), qPrintable(text));
+}
+
+void TestForm1::warningReadsLeftToRight_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("frequency");
+
+    const QLocale egyptian(QLocale::Arabic, QLocale::Egypt);
+    QTest::newRow("Arabic digits and word") << egyptian << "١٤ ميجاهرتز";
+    QTest::newRow("Arabic word, then Latin digits") << egyptian << "مرحبا 14";
+    QTest::newRow("Hebrew") << QLocale(QLocale::Hebrew, QLocale::Israel) << "שלום 14";
+    QTest::newRow("Latin, then Arabic")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << "14 ميجاهرتز";
+}
+
+// The sentence is English: laid out as a label lays out plain text, from the direction of its
+// own letters, it starts at the left with the opening quotation mark, the quoted text sits
+// between the marks, and the full stop ends it at the right.
+void TestForm1::warningReadsLeftToRight()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, frequency);
+
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    shown.calculate(frequency);
+    QVERIFY(shown.warning());
+    const QString text = shown.warning()->text();
+    QTextLayout layout(text, shown.warning()->font());
+    QTextOption option;
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+
+    const auto x = [&](qsizetype position) { return line.cursorToX(static_cast<int>(position)); };
+    const qsizetype opening = text.indexOf(QChar(0x201C));
+    const qsizetype closing = text.indexOf(QChar(0x201D));
+    QCOMPARE(opening, 0);
+    QVERIFY2(x(0) < 1, qPrintable(QString("the sentence starts at %1").arg(x(0))));
+    QVERIFY(x(opening + 1) < x(closing));
+    QVERIFY(text.endsWith('.'));
+    QVERIFY2(x(text.size()) >= line.naturalTextWidth() - 1,
+             qPrintable(QString("the full stop ends at %1 of %2")
+                            .arg(x(text.size()))
+                            .arg(line.naturalTextWidth())));
 }
 
 void TestForm1::buttonRightAfterStartWarns()
@@ -589,7 +651,7 @@ void TestForm1::buttonRightAfterStartWarns()
     QVERIFY(shown.activated);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(shown.warning());
-    QVERIFY(shown.warning()->text().startsWith("“Text1” is not a number"));
+    QVERIFY(shown.warning()->text().startsWith(quotedInWarning("Text1") + " is not a number"));
     QCOMPARE(shown.text2()->text(), "Text2");
     shown.warning()->accept();
 }
@@ -648,11 +710,16 @@ void TestForm1::hostilePastes()
     QCOMPARE(shown.text2()->text(), length.isEmpty() ? previous : length);
     QCOMPARE(bool(shown.warning()), length.isEmpty());
     if (QMessageBox *warning = shown.warning()) {
-        // Nothing the user pasted reaches the message as a control or formatting character.
-        for (const QChar c : warning->text()) {
+        // Nothing the user pasted reaches the message as a control or formatting character,
+        // but for the joiner of emoji; the isolates are the message's own, one pair a quote.
+        const QString text = warning->text();
+        for (const QChar c : text) {
             QVERIFY(c.category() != QChar::Other_Control);
-            QVERIFY(c.category() != QChar::Other_Format);
+            QVERIFY(c.category() != QChar::Other_Format || c == QChar(0x200D) || c == QChar(0x2068)
+                    || c == QChar(0x2069));
         }
+        QVERIFY(text.count(QChar(0x2068)) <= 2);
+        QCOMPARE(text.count(QChar(0x2068)), text.count(QChar(0x2069)));
         QVERIFY(warning->text().size() < 200);
     }
 }
@@ -663,7 +730,7 @@ void TestForm1::oneWarningServesRepeatedFailures()
     shown.calculate("abc");
     shown.calculate("0");
     QCOMPARE(shown.form.findChildren<QMessageBox *>().size(), 1);
-    QVERIFY(shown.warning()->text().contains("“0” is a frequency of zero"));
+    QVERIFY(shown.warning()->text().contains(quotedInWarning("0") + " is a frequency of zero"));
 }
 
 void TestForm1::aLengthTakesAStaleWarningAway()

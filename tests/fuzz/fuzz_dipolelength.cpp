@@ -45,11 +45,12 @@ const std::array<Locale, 4> locales {{
     {{"\u066B", "\u061C-", U'\u0660'}, {"٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"}, "-"},
 }};
 
-// ASCII white space and Unicode's space separators.
-const std::array<std::string_view, 22> blanks {
-    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
-    "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000",
+// ASCII white space, the line breaks, Unicode's space separators and the zero-width characters.
+const std::array<std::string_view, 28> blanks {
+    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085",
+    "\u2028", "\u2029", "\u200B", "\u2060", "\uFEFF", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000",
 };
 
 std::string_view trimmed(std::string_view text)
