@@ -250,15 +250,18 @@ std::string formatNumber(double value, const NumberSpelling &spelling)
               .ptr;
     const std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 
-    if (spelling.zeroDigit == U'0' && spelling.decimalSeparator == ".")
+    if (spelling.zeroDigit == U'0' && spelling.decimalSeparator == "." && spelling.minusSign == "-")
         return std::string(digits);
     std::string text;
-    text.reserve(digits.size() * 2 + spelling.decimalSeparator.size());
+    text.reserve(digits.size() * 2 + spelling.decimalSeparator.size()
+                 + 2 * spelling.minusSign.size());
     for (const char c : digits) {
         if (isDigit(c))
             appendUtf8(text, spelling.zeroDigit + static_cast<char32_t>(c - '0'));
         else if (c == '.')
             text += spelling.decimalSeparator;
+        else if (c == '-')
+            text += spelling.minusSign;
         else
             text += c;
     }

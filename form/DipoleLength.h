@@ -24,7 +24,7 @@ enum class Failure : std::uint8_t {
 // well, so a number copied from elsewhere still works; only the spelling maps, never the value.
 struct NumberSpelling {
     std::string_view decimalSeparator = "."; // UTF-8
-    std::string_view minusSign = "-";        // UTF-8, read only
+    std::string_view minusSign = "-";        // UTF-8, bidirectional marks and all
     char32_t zeroDigit = U'0';               // the first of the locale's ten digits
 };
 
@@ -45,7 +45,8 @@ Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling);
 
 // The shortest digits that read back as exactly this value: in plain decimal notation from
 // 0.00001 up to, not including, 10^15, and with an exponent beyond, where plain digits would be
-// a row of zeros. Written in the spelling's digits and decimal separator.
+// a row of zeros. Written in the spelling's digits, decimal separator and minus sign, so that
+// it reads back in that spelling.
 std::string formatNumber(double value, const NumberSpelling &spelling);
 
 // Frequency text in, length text or the reason there is none out.

@@ -100,20 +100,24 @@ void TestDipoleLength::length_data()
     QTest::newRow("zero-width characters around")
         << QByteArray("\uFEFF\u200B14\u2060") << point << QByteArray("33.42857142857143");
     QTest::newRow("locale minus sign")
-        << QByteArray("\u22127") << swedish << QByteArray("-66,85714285714286");
+        << QByteArray("\u22127") << swedish << QByteArray("\u221266,85714285714286");
     QTest::newRow("locale minus sign in the exponent")
         << QByteArray("1e\u22123") << swedish << QByteArray("468000");
+    QTest::newRow("arabic minus written with its mark, in the exponent too")
+        << QByteArray("-1e-300") << arabic << QByteArray("\u061C-٤٫٦٨e+٣٠٢");
+    QTest::newRow("arabic minus sign in an exponent written")
+        << QByteArray("1e300") << arabic << QByteArray("٤٫٦٨e\u061C-٢٩٨");
     QTest::newRow("hyphen minus beside the locale's")
-        << QByteArray("-7") << swedish << QByteArray("-66,85714285714286");
+        << QByteArray("-7") << swedish << QByteArray("\u221266,85714285714286");
     QTest::newRow("arabic-indic digits and separator")
         << QByteArray("١٤٫٢") << arabic << QByteArray("٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤");
     QTest::newRow("ascii digits in an arabic locale")
         << QByteArray("14.2") << arabic << QByteArray("٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤");
     QTest::newRow("arabic exponent") << QByteArray("١e-٣٠٠") << arabic << QByteArray("٤٫٦٨e+٣٠٢");
     QTest::newRow("persian digits with the locale's marked minus")
-        << QByteArray("\u200E\u2212۷") << persian << QByteArray("-۶۶٫۸۵۷۱۴۲۸۵۷۱۴۲۸۶");
+        << QByteArray("\u200E\u2212۷") << persian << QByteArray("\u200E\u2212۶۶٫۸۵۷۱۴۲۸۵۷۱۴۲۸۶");
     QTest::newRow("persian minus without its mark")
-        << QByteArray("\u2212۷") << persian << QByteArray("-۶۶٫۸۵۷۱۴۲۸۵۷۱۴۲۸۶");
+        << QByteArray("\u2212۷") << persian << QByteArray("\u200E\u2212۶۶٫۸۵۷۱۴۲۸۵۷۱۴۲۸۶");
     // Plain digits from 0.00001 up to, not including, 10^15; an exponent beyond.
     QTest::newRow("round hundred thousand")
         << QByteArray("0.00468") << point << QByteArray("100000");

@@ -388,7 +388,8 @@ void TestForm1::calculates_data()
     QTest::newRow("ar_EG digits in, digits out") << "١٤٫٢" << egyptian << "٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤";
     QTest::newRow("ar_EG reads ASCII digits") << "14.2" << egyptian << "٣٢٫٩٥٧٧٤٦٤٧٨٨٧٣٢٤";
     QTest::newRow("fa_IR digits in, digits out") << "۱۴٫۲" << persian << "۳۲٫۹۵۷۷۴۶۴۷۸۸۷۳۲۴";
-    QTest::newRow("sv_SE minus sign") << "\u22127" << swedish << "-66,85714285714286";
+    QTest::newRow("sv_SE minus sign") << "\u22127" << swedish << "\u221266,85714285714286";
+    QTest::newRow("sv_SE length typed back") << "\u221266,85714285714286" << swedish << "\u22127";
     QTest::newRow("sv_SE no-break space after") << "14,2\u00A0" << swedish << "32,95774647887324";
     QTest::newRow("de_DE narrow no-break space before")
         << "\u202F14,2" << german << "32,95774647887324";

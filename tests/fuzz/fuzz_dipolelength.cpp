@@ -123,6 +123,9 @@ void checkSpelling(const std::string &feet, const Locale &locale, double value,
         check(feet.find('.') == std::string::npos, "a point where the locale has another", text);
     if (!locale.digits[0].empty())
         check(feet.find_first_of("0123456789") == std::string::npos, "ASCII digits shown", text);
+    if (locale.spelling.minusSign != "-")
+        check(feet.find('-') == std::string::npos || locale.spelling.minusSign.ends_with('-'),
+              "an ASCII minus where the locale has another", text);
     const double magnitude = std::fabs(value);
     const bool plain = magnitude >= 1e-5 && magnitude < 1e15;
     check(plain == (feet.find('e') == std::string::npos), "wrong notation", text);
