@@ -26,7 +26,12 @@ CodePoint decodeUtf8(std::string_view text)
     const auto lead = static_cast<unsigned char>(text.front());
     if (lead < 0x80)
         return {lead, 1};
-    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    // A lead byte from 0xF8 on starts no sequence: its value bits would be masked away.
+    const std::size_t size = lead >= 0xF8 ? 0
+        : lead >= 0xF0                    ? 4
+        : lead >= 0xE0                    ? 3
+        : lead >= 0xC0                    ? 2
+                                          : 0;
     if (size == 0 || text.size() < size)
         return {};
     char32_t value = lead & (0x7F >> size);
@@ -129,6 +134,46 @@ std::string_view visibleSign(std::string_view sign)
     return sign;
 }
 
+// The zeros of Unicode 15.1's decimal digits beyond ASCII (general category Nd), each the first
+// of a run of ten: a person types digits with the keyboard or input method of their
+// script, which need not be the script their locale writes numbers in.
+constexpr std::array<char32_t, 67> digitZeros {
+    0x0660,  0x06F0,  0x07C0,  0x0966,  0x09E6,  0x0A66,  0x0AE6,  0x0B66,  0x0BE6,  0x0C66,
+    0x0CE6,  0x0D66,  0x0DE6,  0x0E50,  0x0ED0,  0x0F20,  0x1040,  0x1090,  0x17E0,  0x1810,
+    0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,  0xA8D0,
+    0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066, 0x110F0,
+    0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0, 0x11950,
+    0x11C50, 0x11D50, 0x11DA0, 0x11F50, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8, 0x1D7E2,
+    0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E4F0, 0x1E950, 0x1FBF0,
+};
+
+// The full-width forms of the signs a number is spelt with, which East Asian input methods type.
+constexpr char32_t fullWidthPlus = 0xFF0B;
+constexpr char32_t fullWidthComma = 0xFF0C;
+constexpr char32_t fullWidthMinus = 0xFF0D;
+constexpr char32_t fullWidthStop = 0xFF0E;
+
+// What a character beyond ASCII stands for in a number, in ASCII: a digit of any script, or a
+// full-width sign in its role (the comma only where the locale's decimal separator is one).
+// Nothing where it has no such role.
+char asciiMeaning(char32_t c, const NumberSpelling &spelling)
+{
+    switch (c) {
+    case fullWidthPlus:
+        return '+';
+    case fullWidthMinus:
+        return '-';
+    case fullWidthStop:
+        return '.';
+    case fullWidthComma:
+        return spelling.decimalSeparator == "," ? '.' : '\0';
+    default:
+        break;
+    }
+    const int digit = decimalDigitValue(c);
+    return digit < 0 ? '\0' : static_cast<char>('0' + digit);
+}
+
 // The text in the one spelling the scanner reads: ASCII digits, '.', '-'. False when it holds a
 // character that is neither ASCII nor part of the locale's spelling of numbers.
 bool respellInAscii(std::string_view text, const NumberSpelling &spelling, std::string &ascii)
@@ -138,7 +183,6 @@ bool respellInAscii(std::string_view text, const NumberSpelling &spelling, std::
     const std::string_view minus
         = spelling.minusSign == "-" ? std::string_view() : spelling.minusSign;
     const std::string_view shownMinus = visibleSign(minus);
-    const bool ownDigits = spelling.zeroDigit != U'0';
 
     ascii.clear();
     ascii.reserve(text.size());
@@ -157,9 +201,10 @@ bool respellInAscii(std::string_view text, const NumberSpelling &spelling, std::
             ascii += text.front();
         } else {
             const CodePoint c = decodeUtf8(text);
-            if (!ownDigits || c.value < spelling.zeroDigit || c.value > spelling.zeroDigit + 9)
+            const char meaning = asciiMeaning(c.value, spelling);
+            if (meaning == '\0')
                 return false;
-            ascii += static_cast<char>('0' + (c.value - spelling.zeroDigit));
+            ascii += meaning;
             taken = c.size;
         }
         text.remove_prefix(taken);
@@ -213,6 +258,18 @@ bool isDecimalNumber(std::string_view text, bool &nonZero)
 }
 
 } // namespace
+
+int decimalDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return static_cast<int>(c - U'0');
+    // Only text beyond ASCII gets here, and rarely: a look at each run is quick enough.
+    for (const char32_t zero : digitZeros) {
+        if (c >= zero && c - zero < 10)
+            return static_cast<int>(c - zero);
+    }
+    return -1;
+}
 
 Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
 {

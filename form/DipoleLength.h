@@ -20,12 +20,14 @@ enum class Failure : std::uint8_t {
     FrequencyTooLarge, // beyond the largest double (about 1.8e308): nothing can calculate with it
 };
 
-// How the user's locale writes a number. The ASCII spelling ('.', '-', 0-9) is always read as
-// well, so a number copied from elsewhere still works; only the spelling maps, never the value.
+// How the user's locale writes a number. The ASCII spelling ('.', '-', 0-9), the decimal digits
+// of every script and the full-width signs are always read as well, so a number copied from
+// elsewhere or typed with another script's keyboard still works; only the spelling maps, never
+// the value.
 struct NumberSpelling {
     std::string_view decimalSeparator = "."; // UTF-8
     std::string_view minusSign = "-";        // UTF-8, bidirectional marks and all
-    char32_t zeroDigit = U'0';               // the first of the locale's ten digits
+    char32_t zeroDigit = U'0';               // the first of the ten digits it writes
 };
 
 struct Frequency {
@@ -48,6 +50,9 @@ Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling);
 // a row of zeros. Written in the spelling's digits, decimal separator and minus sign, so that
 // it reads back in that spelling.
 std::string formatNumber(double value, const NumberSpelling &spelling);
+
+// The value of a decimal digit of any script Unicode 15.1 knows, 0 to 9; -1 for anything else.
+int decimalDigitValue(char32_t c);
 
 // Frequency text in, length text or the reason there is none out.
 Length dipoleLength(std::string_view frequencyText, const NumberSpelling &spelling);

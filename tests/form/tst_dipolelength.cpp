@@ -53,6 +53,7 @@ private slots:
     void longInputsAreReadWhole();
     void formatsTheShortestRoundTrip_data();
     void formatsTheShortestRoundTrip();
+    void readsEveryDecimalDigit();
 };
 
 // The program's QApplication sets the C library's locale from the environment, as this does:
@@ -107,6 +108,28 @@ void TestDipoleLength::length_data()
         << QByteArray("-1e-300") << arabic << QByteArray("\u061C-٤٫٦٨e+٣٠٢");
     QTest::newRow("arabic minus sign in an exponent written")
         << QByteArray("1e300") << arabic << QByteArray("٤٫٦٨e\u061C-٢٩٨");
+    // Digits of any script are read in any locale, as a keyboard or an input method types them;
+    // the length is written in the locale's own.
+    QTest::newRow("arabic-indic digits where the locale has none")
+        << QByteArray("١٤") << point << QByteArray("33.42857142857143");
+    QTest::newRow("arabic keyboard in a persian locale")
+        << QByteArray("١٤٫٢") << persian << QByteArray("۳۲٫۹۵۷۷۴۶۴۷۸۸۷۳۲۴");
+    QTest::newRow("persian keyboard in an arabic locale")
+        << QByteArray("۱۴") << arabic << QByteArray("٣٣٫٤٢٨٥٧١٤٢٨٥٧١٤٣");
+    QTest::newRow("fullwidth digits and point")
+        << QByteArray("１４．２") << point << QByteArray("32.95774647887324");
+    QTest::newRow("fullwidth minus and plus")
+        << QByteArray("－７") << point << QByteArray("-66.85714285714286");
+    QTest::newRow("fullwidth plus in the exponent")
+        << QByteArray("４．６８e＋３") << point << QByteArray("0.1");
+    QTest::newRow("fullwidth comma in a comma locale")
+        << QByteArray("１４，２") << comma << QByteArray("32,95774647887324");
+    QTest::newRow("devanagari digits")
+        << QByteArray("१४.२") << point << QByteArray("32.95774647887324");
+    QTest::newRow("brahmi digits, beyond the first plane")
+        << QByteArray("\U00011067\U0001106A") << point << QByteArray("33.42857142857143");
+    QTest::newRow("adlam digits, beyond the first plane")
+        << QByteArray("\U0001E951\U0001E954") << point << QByteArray("33.42857142857143");
     QTest::newRow("hyphen minus beside the locale's")
         << QByteArray("-7") << swedish << QByteArray("\u221266,85714285714286");
     QTest::newRow("arabic-indic digits and separator")
@@ -174,10 +197,12 @@ void TestDipoleLength::noLength_data()
                                                 "2",
                                                 4)
                                   << point << Failure::NotANumber;
-    QTest::newRow("arabic-indic digits where the locale has none")
-        << QByteArray("١٤") << point << Failure::NotANumber;
-    QTest::newRow("another script's digits") << QByteArray("١٤") << persian << Failure::NotANumber;
-    QTest::newRow("fullwidth digits") << QByteArray("１４") << point << Failure::NotANumber;
+    QTest::newRow("fullwidth comma where the locale's separator is a point")
+        << QByteArray("１４，２") << point << Failure::NotANumber;
+    QTest::newRow("lead byte beyond UTF-8 before a brahmi digit's tail")
+        << QByteArray("\xF8\x91\x81\xA7") << point << Failure::NotANumber;
+    QTest::newRow("a digit's neighbour that is no digit")
+        << QByteArray("1\u19DA") << point << Failure::NotANumber;
     QTest::newRow("minus sign of another locale")
         << QByteArray("\u22127") << point << Failure::NotANumber;
     QTest::newRow("no-break space inside")
@@ -281,6 +306,23 @@ void TestDipoleLength::formatsTheShortestRoundTrip()
     QFETCH(QByteArray, text);
 
     QCOMPARE(QByteArray::fromStdString(Dipole::formatNumber(feet, point.view())), text);
+}
+
+// Every code point that Qt's Unicode tables call a decimal digit is read as its value, and no
+// assigned code point of another kind is read as a digit at all.
+void TestDipoleLength::readsEveryDecimalDigit()
+{
+    int digits = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Number_DecimalDigit) {
+            ++digits;
+            QCOMPARE(Dipole::decimalDigitValue(c), QChar::digitValue(c));
+        } else if (category != QChar::Other_NotAssigned) {
+            QCOMPARE(Dipole::decimalDigitValue(c), -1);
+        }
+    }
+    QVERIFY(digits >= 650);
 }
 
 QTEST_APPLESS_MAIN(TestDipoleLength)

@@ -681,8 +681,9 @@ void TestForm1::hostilePastes_data()
                                                           "14")
                                             << QString();
     QTest::newRow("right-to-left mark") << QByteArray("14\xe2\x80\x8f") << QString();
-    QTest::newRow("arabic-indic digits") << QByteArray("\xd9\xa1\xd9\xa4") << QString();
-    QTest::newRow("fullwidth digits") << QByteArray("\xef\xbc\x91\xef\xbc\x94") << QString();
+    QTest::newRow("arabic-indic digits") << QByteArray("\xd9\xa1\xd9\xa4") << "33.42857142857143";
+    QTest::newRow("fullwidth digits")
+        << QByteArray("\xef\xbc\x91\xef\xbc\x94") << "33.42857142857143";
 }
 
 void TestForm1::hostilePastes()

@@ -16,6 +16,7 @@
 #include <regex.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -79,11 +80,53 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to)
         text.replace(at, from.size(), to);
 }
 
+// A well-formed UTF-8 sequence at the start of the text and its code point, or a size of 0.
+std::pair<char32_t, std::size_t> wellFormed(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const std::size_t size = byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : byte(0) >= 0xC2 ? 2 : 0;
+    if (size == 0 || byte(0) > 0xF4 || text.size() < size)
+        return {0, 0};
+    char32_t c = byte(0) & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return {0, 0};
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    const bool shortest = size == 2 || (size == 3 && c >= 0x800) || (size == 4 && c >= 0x10000);
+    if (!shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return {0, 0};
+    return {c, size};
+}
+
+// Digits of every script as ASCII digits (the step's table of them is checked against Qt's
+// Unicode data by its unit test), and the full-width signs as ASCII's.
+std::string withAsciiDigits(const std::string &text)
+{
+    std::string ascii;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, size] = wellFormed(std::string_view(text).substr(at));
+        const int digit = size > 0 ? Dipole::decimalDigitValue(c) : -1;
+        const char sign = c == 0xFF0B ? '+'
+            : c == 0xFF0C             ? ','
+            : c == 0xFF0D             ? '-'
+            : c == 0xFF0E             ? '.'
+                                      : '\0';
+        if (digit >= 0)
+            ascii += static_cast<char>('0' + digit);
+        else if (sign != '\0')
+            ascii += sign;
+        else
+            ascii.append(text, at, size > 0 ? size : 1);
+        at += size > 0 ? size : 1;
+    }
+    return ascii;
+}
+
 // The text in the C locale's spelling, which this process never leaves.
 std::string inC(std::string text, const Locale &locale)
 {
-    for (std::size_t d = 0; d < locale.digits.size(); ++d)
-        replaceAll(text, locale.digits[d], std::string(1, static_cast<char>('0' + d)));
+    text = withAsciiDigits(text);
     replaceAll(text, locale.spelling.decimalSeparator, ".");
     replaceAll(text, locale.spelling.minusSign, "-");
     replaceAll(text, locale.shownMinus, "-");
