@@ -257,6 +257,37 @@ bool isDecimalNumber(std::string_view text, bool &nonZero)
     return pos == text.size();
 }
 
+// Whether a point may be the locale's group separator rather than a decimal point (see
+// parseFrequency). The text is the typed number, trimmed; ascii its respelling.
+bool pointMayGroup(std::string_view text, std::string_view ascii, const NumberSpelling &spelling)
+{
+    constexpr std::string_view fullWidthCommaUtf8 = "\uFF0C";
+    if (spelling.groupSeparator != "." || text.find(spelling.decimalSeparator) != text.npos
+        || text.find(fullWidthCommaUtf8) != text.npos)
+        return false;
+    if (!ascii.empty() && (ascii.front() == '+' || ascii.front() == '-'))
+        ascii.remove_prefix(1);
+    const std::size_t point = ascii.find('.');
+    return point >= 1 && point <= 3 && ascii.size() == point + 4 && ascii.front() != '0'
+        && ascii.find_first_not_of("0123456789.") == ascii.npos;
+}
+
+// The nearest double to an ASCII decimal number that has passed isDecimalNumber.
+double nearestDouble(std::string_view ascii, std::errc &error)
+{
+    // fast_float rounds correctly however many digits there are, and takes no leading '+'.
+    // Beyond the range of a double, newer releases report result_out_of_range and older ones
+    // nothing; both give the infinity or zero the value rounds to, which tells the two apart.
+    const char *first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
+    const char *last = ascii.data() + ascii.size();
+    double value = 0.0;
+    const auto result = fast_float::from_chars(first, last, value);
+    error = result.ptr != last                        ? std::errc::invalid_argument
+        : result.ec == std::errc::result_out_of_range ? std::errc()
+                                                      : result.ec;
+    return value;
+}
+
 } // namespace
 
 int decimalDigitValue(char32_t c)
@@ -275,18 +306,19 @@ Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
 {
     std::string ascii;
     bool nonZero = false;
-    if (!respellInAscii(trimBlanks(text), spelling, ascii) || !isDecimalNumber(ascii, nonZero))
+    const std::string_view trimmed = trimBlanks(text);
+    if (!respellInAscii(trimmed, spelling, ascii) || !isDecimalNumber(ascii, nonZero))
         return {0.0, Failure::NotANumber};
 
-    // fast_float rounds correctly however many digits there are, and takes no leading '+'.
-    // Beyond the range of a double, newer releases report result_out_of_range and older ones
-    // nothing; both give the infinity or zero the value rounds to, which tells the two apart.
-    const char *first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
-    const char *last = ascii.data() + ascii.size();
-    double value = 0.0;
-    const auto [end, error] = fast_float::from_chars(first, last, value);
-    if ((error != std::errc() && error != std::errc::result_out_of_range) || end != last)
+    std::errc error {};
+    const double value = nearestDouble(ascii, error);
+    if (error != std::errc())
         return {0.0, Failure::NotANumber};
+    if (pointMayGroup(trimmed, ascii, spelling)) {
+        std::string grouped = ascii;
+        grouped.erase(grouped.find('.'), 1);
+        return {value, Failure::PointMayGroup, nearestDouble(grouped, error)};
+    }
     if (std::isinf(value))
         return {0.0, Failure::FrequencyTooLarge};
     if (value == 0.0)
@@ -328,6 +360,12 @@ std::string formatNumber(double value, const NumberSpelling &spelling)
 Length dipoleLength(std::string_view frequencyText, const NumberSpelling &spelling)
 {
     const Frequency frequency = parseFrequency(frequencyText, spelling);
+    if (frequency.failure == Failure::PointMayGroup) {
+        return {{},
+                frequency.failure,
+                formatNumber(frequency.megahertz, spelling),
+                formatNumber(frequency.groupedMegahertz, spelling)};
+    }
     if (frequency.failure != Failure::None)
         return {{}, frequency.failure};
 

@@ -18,6 +18,7 @@ enum class Failure : std::uint8_t {
     ZeroFrequency,     // it reads as zero: there is no wavelength to divide
     FrequencyTooSmall, // so close to zero that the length is beyond any double
     FrequencyTooLarge, // beyond the largest double (about 1.8e308): nothing can calculate with it
+    PointMayGroup,     // "1.296" where the locale groups digits with '.': 1.296 or 1296?
 };
 
 // How the user's locale writes a number. The ASCII spelling ('.', '-', 0-9), the decimal digits
@@ -28,21 +29,29 @@ struct NumberSpelling {
     std::string_view decimalSeparator = "."; // UTF-8
     std::string_view minusSign = "-";        // UTF-8, bidirectional marks and all
     char32_t zeroDigit = U'0';               // the first of the ten digits it writes
+    std::string_view groupSeparator = ",";   // UTF-8, written never, read only as a doubt
 };
 
 struct Frequency {
     double megahertz = 0.0;
     Failure failure = Failure::None;
+    double groupedMegahertz = 0.0; // with PointMayGroup: the reading with the point a group mark
 };
 
 struct Length {
     std::string feet; // UTF-8, set only when failure is None
     Failure failure = Failure::None;
+    // With PointMayGroup: the frequency's two readings, as the spelling writes them.
+    std::string asDecimal {};
+    std::string asGrouped {};
 };
 
 // Reads a frequency the way a person types one: surrounding blanks (Unicode spaces too), an
 // optional sign, digits with a fraction and an exponent. The value is the nearest double to the
-// text.
+// text. A point is a decimal point, also where the locale's separator is a comma, but for where
+// the locale groups digits with a point and nothing else decides: a point with exactly three
+// digits after it and one to three before, not starting with 0, in a number with no decimal
+// comma and no exponent ("1.296") is PointMayGroup, with both readings.
 Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling);
 
 // The shortest digits that read back as exactly this value: in plain decimal notation from

@@ -111,17 +111,19 @@ class LocaleSpelling
 public:
     explicit LocaleSpelling(const QLocale &locale)
         : m_separator(locale.decimalPoint().toUtf8()), m_minus(locale.negativeSign().toUtf8()),
+          m_group(locale.groupSeparator().toUtf8()),
           m_zero(locale.zeroDigit().toUcs4().value(0, U'0'))
     { }
 
     [[nodiscard]] Dipole::NumberSpelling spelling() const
     {
-        return {view(m_separator), view(m_minus), m_zero};
+        return {view(m_separator), view(m_minus), m_zero, view(m_group)};
     }
 
 private:
     QByteArray m_separator;
     QByteArray m_minus;
+    QByteArray m_group;
     char32_t m_zero;
 };
 
@@ -200,11 +202,11 @@ QString quoted(const QString &text)
     return QChar(0x201C) + isolated(shown) + QChar(0x201D);
 }
 
-QString explanation(Dipole::Failure failure, const QString &frequencyText,
+QString explanation(const Dipole::Length &length, const QString &frequencyText,
                     const Dipole::NumberSpelling &spelling)
 {
     const QString frequency = quoted(frequencyText);
-    switch (failure) {
+    switch (length.failure) {
     case Dipole::Failure::NotANumber: {
         // Written by the program's own formatter, so that the example is always a text it reads.
         const QString example
@@ -223,6 +225,11 @@ QString explanation(Dipole::Failure failure, const QString &frequencyText,
         return Form1::tr("%1 is too large a frequency: it is beyond the largest number that can "
                          "be calculated with.")
             .arg(frequency);
+    case Dipole::Failure::PointMayGroup:
+        // A length a thousand times off would look as good as the right one: the user decides.
+        return Form1::tr("%1 could be %2 or %3 MHz: type one of them.")
+            .arg(frequency, isolated(QString::fromStdString(length.asDecimal)),
+                 isolated(QString::fromStdString(length.asGrouped)));
     case Dipole::Failure::None:
         break;
     }
@@ -332,7 +339,7 @@ void Form1::Command1_Click()
     const LocaleSpelling locale {QLocale()};
     const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), locale.spelling());
     if (length.failure != Dipole::Failure::None) {
-        reportNoLength(length.failure, frequency, locale.spelling());
+        reportNoLength(length, frequency, locale.spelling());
         return;
     }
     closeWarning();
@@ -358,7 +365,7 @@ void Form1::announceLength()
 
 // The warning is not modal: the window can still be edited, pressed and closed while it shows.
 // One box serves every failure, so pressing Calculate again does not stack them up.
-void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText,
+void Form1::reportNoLength(const Dipole::Length &length, const QString &frequencyText,
                            const Dipole::NumberSpelling &spelling)
 {
     if (!warning) {
@@ -370,7 +377,7 @@ void Form1::reportNoLength(Dipole::Failure failure, const QString &frequencyText
         warning->setAttribute(Qt::WA_DeleteOnClose);
         connect(warning, &QMessageBox::finished, this, &Form1::returnToFrequency);
     }
-    warning->setText(explanation(failure, frequencyText, spelling));
+    warning->setText(explanation(length, frequencyText, spelling));
     warning->show();
     warning->raise();
     warning->activateWindow();

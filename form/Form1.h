@@ -27,7 +27,7 @@ private:
     void chainFocus();
     void Command1_Click();
     void announceLength();
-    void reportNoLength(Dipole::Failure failure, const QString &frequencyText,
+    void reportNoLength(const Dipole::Length &length, const QString &frequencyText,
                         const Dipole::NumberSpelling &spelling);
     void closeWarning();
     void returnToFrequency();

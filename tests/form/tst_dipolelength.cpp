@@ -21,16 +21,18 @@ struct Spelling {
     QByteArray decimalSeparator = ".";
     QByteArray minusSign = "-";
     char32_t zeroDigit = U'0';
+    QByteArray groupSeparator = ",";
 
     [[nodiscard]] Dipole::NumberSpelling view() const
     {
-        return {::view(decimalSeparator), ::view(minusSign), zeroDigit};
+        return {::view(decimalSeparator), ::view(minusSign), zeroDigit, ::view(groupSeparator)};
     }
 };
 
 const Spelling point;
-const Spelling comma {",", "-"};
-const Spelling swedish {",", "\u2212"};
+const Spelling comma {",", "-", U'0', "."};
+const Spelling swedish {",", "\u2212", U'0', "\u00A0"};
+const Spelling swiss {".", "-", U'0', "\u2019"};
 const Spelling arabic {"\u066B", "\u061C-", U'\u0660'};
 const Spelling persian {"\u066B", "\u200E\u2212", U'\u06F0'};
 
@@ -54,6 +56,8 @@ private slots:
     void formatsTheShortestRoundTrip_data();
     void formatsTheShortestRoundTrip();
     void readsEveryDecimalDigit();
+    void pointThatMayGroup_data();
+    void pointThatMayGroup();
 };
 
 // The program's QApplication sets the C library's locale from the environment, as this does:
@@ -323,6 +327,65 @@ void TestDipoleLength::readsEveryDecimalDigit()
         }
     }
     QVERIFY(digits >= 650);
+}
+
+void TestDipoleLength::pointThatMayGroup_data()
+{
+    QTest::addColumn<QByteArray>("frequency");
+    QTest::addColumn<Spelling>("spelling");
+    QTest::addColumn<QByteArray>("asDecimal"); // empty where the point decides nothing
+    QTest::addColumn<QByteArray>("asGrouped");
+
+    // Where the locale groups digits with a point (de_DE, it_IT, es_ES, ...).
+    QTest::newRow("a thousand or one")
+        << QByteArray("1.000") << comma << QByteArray("1") << QByteArray("1000");
+    QTest::newRow("23 cm band or 1.296 MHz")
+        << QByteArray("1.296") << comma << QByteArray("1,296") << QByteArray("1296");
+    QTest::newRow("negative") << QByteArray("-1.296") << comma << QByteArray("-1,296")
+                              << QByteArray("-1296");
+    QTest::newRow("three digits before")
+        << QByteArray("146.520") << comma << QByteArray("146,52") << QByteArray("146520");
+    QTest::newRow("full-width digits")
+        << QByteArray("１.２９６") << comma << QByteArray("1,296") << QByteArray("1296");
+    QTest::newRow("one digit after") << QByteArray("14.2") << comma << QByteArray() << QByteArray();
+    QTest::newRow("two digits after")
+        << QByteArray("7.05") << comma << QByteArray() << QByteArray();
+    QTest::newRow("a leading zero groups nothing")
+        << QByteArray("0.136") << comma << QByteArray() << QByteArray();
+    QTest::newRow("four digits before")
+        << QByteArray("1234.567") << comma << QByteArray() << QByteArray();
+    QTest::newRow("four digits after")
+        << QByteArray("1.2960") << comma << QByteArray() << QByteArray();
+    QTest::newRow("an exponent decides")
+        << QByteArray("1.296e0") << comma << QByteArray() << QByteArray();
+    QTest::newRow("a decimal comma decides")
+        << QByteArray("1,296") << comma << QByteArray() << QByteArray();
+    // Where it groups with something else, a point is a decimal point.
+    QTest::newRow("point locale") << QByteArray("1.296") << point << QByteArray() << QByteArray();
+    QTest::newRow("no-break space groups (sv_SE)")
+        << QByteArray("1.296") << swedish << QByteArray() << QByteArray();
+    QTest::newRow("apostrophe groups (de_CH)")
+        << QByteArray("1.296") << swiss << QByteArray() << QByteArray();
+}
+
+// "1.296" read as 1.296 MHz where its writer meant 1296 gives a length a thousand times too long
+// that looks as right as any: the step does not choose, it offers both readings.
+void TestDipoleLength::pointThatMayGroup()
+{
+    QFETCH(QByteArray, frequency);
+    QFETCH(Spelling, spelling);
+    QFETCH(QByteArray, asDecimal);
+    QFETCH(QByteArray, asGrouped);
+
+    const Dipole::Length length = Dipole::dipoleLength(view(frequency), spelling.view());
+    if (asDecimal.isEmpty()) {
+        QCOMPARE(length.failure, Failure::None);
+        return;
+    }
+    QCOMPARE(length.failure, Failure::PointMayGroup);
+    QVERIFY(length.feet.empty());
+    QCOMPARE(QByteArray::fromStdString(length.asDecimal), asDecimal);
+    QCOMPARE(QByteArray::fromStdString(length.asGrouped), asGrouped);
 }
 
 QTEST_APPLESS_MAIN(TestDipoleLength)

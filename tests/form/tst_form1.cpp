@@ -124,6 +124,8 @@ private slots:
     void warningQuotesLongInputShortened();
     void warningQuotesWhatTheBoxShows_data();
     void warningQuotesWhatTheBoxShows();
+    void pointThatMayGroupAsksWhich_data();
+    void pointThatMayGroupAsksWhich();
     void warningReadsLeftToRight_data();
     void warningReadsLeftToRight();
     void buttonRightAfterStartWarns();
@@ -596,6 +598,41 @@ void TestForm1::warningQuotesWhatTheBoxShows()
     QVERIFY(shown.warning());
     const QString text = shown.warning()->text();
     QVERIFY2(text.startsWith(quotedInWarning(quote) + " is not a number"), qPrintable(text));
+}
+
+void TestForm1::pointThatMayGroupAsksWhich_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("asks");
+
+    for (const char *name :
+         {"de_DE", "it_IT", "es_ES", "pt_BR", "nl_NL", "da_DK", "tr_TR", "id_ID"})
+        QTest::newRow(name) << QLocale(QLatin1String(name)) << true;
+    for (const char *name : {"fr_FR", "sv_SE", "de_CH", "en_US"})
+        QTest::newRow(name) << QLocale(QLatin1String(name)) << false;
+}
+
+// Where the locale groups digits with a point, "1.296" is 1296 to some and 1.296 to others: no
+// length, and a warning with both readings in the locale's spelling. Elsewhere it is 1.296.
+void TestForm1::pointThatMayGroupAsksWhich()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(bool, asks);
+
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    shown.calculate("1.296");
+    if (!asks) {
+        QVERIFY(!shown.warning());
+        QCOMPARE(shown.text2()->text(), locale.toString(468 / 1.296, 'f', 13));
+        return;
+    }
+    QVERIFY(shown.warning());
+    QCOMPARE(shown.text2()->text(), "Text2");
+    const QString readings
+        = QString("could be \u2068%1\u2069 or \u2068%2\u2069 MHz")
+              .arg(locale.toString(1.296), locale.toString(1296).remove(locale.groupSeparator()));
+    QVERIFY2(shown.warning()->text().contains(readings), qPrintable(shown.warning()->text()));
 }
 
 void TestForm1::warningReadsLeftToRight_data()

@@ -40,10 +40,12 @@ struct Locale {
 
 // The first input byte chooses one; any other first byte is part of the text, in the C locale.
 const std::array<Locale, 4> locales {{
-    {{".", "-", U'0'}, {}, {}},
-    {{",", "-", U'0'}, {}, {}},
-    {{",", "\u2212", U'0'}, {}, {}},
-    {{"\u066B", "\u061C-", U'\u0660'}, {"٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"}, "-"},
+    {{".", "-", U'0', ","}, {}, {}},
+    {{",", "-", U'0', "."}, {}, {}},
+    {{",", "\u2212", U'0', "\u00A0"}, {}, {}},
+    {{"\u066B", "\u061C-", U'\u0660', "\u066C"},
+     {"٠", "١", "٢", "٣", "٤", "٥", "٦", "٧", "٨", "٩"},
+     "-"},
 }};
 
 // ASCII white space, the line breaks, Unicode's space separators and the zero-width characters.
@@ -146,6 +148,18 @@ bool acceptedInC(const std::string &text)
     return text.find('\0') == std::string::npos && regexec(&form, text.c_str(), 0, nullptr, 0) == 0;
 }
 
+// Whether a number in C's spelling could be read with its point as a group mark: one to three
+// digits, not starting with 0, a point and three digits.
+bool pointCouldGroup(const std::string &text)
+{
+    static const regex_t form = [] {
+        regex_t compiled;
+        regcomp(&compiled, R"(^[+-]?[1-9][0-9]{0,2}\.[0-9]{3}$)", REG_EXTENDED | REG_NOSUB);
+        return compiled;
+    }();
+    return regexec(&form, text.c_str(), 0, nullptr, 0) == 0;
+}
+
 bool allDigitsZero(const std::string &text)
 {
     for (const char c : text) {
@@ -192,6 +206,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(length.failure == Dipole::Failure::NotANumber, "a non-number was accepted", text);
         return 0;
     }
+
+    const std::string_view typed = trimmed(text);
+    const bool decimalComma = typed.find(locale.spelling.decimalSeparator) != typed.npos
+        || typed.find("\uFF0C") != typed.npos;
+    if (locale.spelling.groupSeparator == "." && !decimalComma && pointCouldGroup(plain)) {
+        check(length.failure == Dipole::Failure::PointMayGroup, "a point that may group was read",
+              text);
+        check(!length.asDecimal.empty() && !length.asGrouped.empty(), "readings missing", text);
+        return 0;
+    }
+    check(length.failure != Dipole::Failure::PointMayGroup, "a point called a group mark", text);
 
     const double frequency = std::strtod(plain.c_str(), nullptr);
     if (frequency == 0.0) {
