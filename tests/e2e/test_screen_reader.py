@@ -136,18 +136,12 @@ class ScreenReaderTest(unittest.TestCase):
         strangers = [event for event in events if event[1] not in met]
         self.assertEqual(strangers, [])
 
-
-class AnnouncementTest(unittest.TestCase):
     def test_each_length_is_announced_once(self):
         """Calculate leaves the focus on the button, so the reader is told the new length; a
         failure is told by its warning alone."""
         if tuple(int(n) for n in QT_VERSION.split(".")[:2]) < (6, 8):
             self.skipTest(f"Qt {QT_VERSION} has no announcements; they came with 6.8")
-        app = DESKTOP.launch(BINARY, accessible=True)
-        self.addCleanup(app.stop)
-        application = accessible_application(app.process.pid)
-        window = dt.wait_for(lambda: find_role(application, pyatspi.ROLE_FRAME, "Skarvel"),
-                             "the window on the accessibility bus")
+        _, application, window = self.launch()
         heard = []
         listener = lambda event: heard.append((str(event.any_data), event.detail1))
         pyatspi.Registry.registerEventListener(listener, "object:announcement")

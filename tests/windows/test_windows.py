@@ -90,14 +90,19 @@ class VersionRecordTest(unittest.TestCase):
 class Driving:
     """The checks a person makes of the program, wherever it was installed from."""
 
-    def drive(self, executable):
-        process = DESKTOP.spawn(["wine", str(executable)], env=WINE.env)
+    def open(self, executable, wine, style="default"):
+        """The program started in a prefix, its window as it is first drawn checked."""
+        process = DESKTOP.spawn(["wine", str(executable)], env=wine.env)
         app = dt.Skarvel(DESKTOP, process)
         self.addCleanup(app.stop)
         self.assertEqual(app.title(), "Skarvel")
         self.assertEqual(app.client_geometry()[2:], dt.CLIENT_SIZE)
         app.park_mouse()
-        self.assertEqual(dt.drawing_faults(app.screenshot()), [])
+        self.assertEqual(dt.drawing_faults(app.screenshot(), style=style), [])
+        return app
+
+    def drive(self, executable):
+        app = self.open(executable, WINE)
 
         # The focus starts on Calculate; Tab runs to the frequency, the result and back.
         app.key("Tab")
@@ -139,7 +144,7 @@ class ZipTest(Driving, unittest.TestCase):
         self.drive(folder / "Skarvel.exe")
 
 
-class WindowsElevenTest(unittest.TestCase):
+class WindowsElevenTest(Driving, unittest.TestCase):
     """On Windows 11 Qt draws in that version's own style, with other box frames and button
     margins; the window keeps its shape and its captions there too."""
 
@@ -148,13 +153,7 @@ class WindowsElevenTest(unittest.TestCase):
         subprocess.run(["cp", "-a", str(PREFIX_11), str(prefix)], check=True)
         wine = Wine(DESKTOP, prefix)
         self.addCleanup(wine.stop)
-        process = DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")], env=wine.env)
-        app = dt.Skarvel(DESKTOP, process)
-        self.addCleanup(app.stop)
-        self.assertEqual(app.title(), "Skarvel")
-        self.assertEqual(app.client_geometry()[2:], dt.CLIENT_SIZE)
-        app.park_mouse()
-        self.assertEqual(dt.drawing_faults(app.screenshot(), style="windows11"), [])
+        self.open(unpacked_zip(self) / "Skarvel.exe", wine, style="windows11")
 
 
 class InstallerTest(Driving, unittest.TestCase):
