@@ -11,10 +11,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QValidator>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -99,6 +101,31 @@ int captionRoom(QWidget *control)
     option.text = button->text();
     return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
 }
+
+// A box holds as many characters as a line edit usually does. A line edit cuts an insertion to
+// what fits and says nothing, so a paste of "14.2", 32,766 zeros and "e3" would leave 14.2 MHz
+// in the box. The box is given room for one character more instead, and a text that uses it is
+// refused: the edit is undone whole and the refusal reported, so nothing is ever cut.
+constexpr int boxCapacity = 32767;
+
+class WholeInsertions : public QValidator
+{
+public:
+    WholeInsertions(std::function<void()> refused, QObject *parent)
+        : QValidator(parent), m_refused(std::move(refused))
+    { }
+
+    State validate(QString &text, int & /*position*/) const override
+    {
+        if (text.size() <= boxCapacity)
+            return Acceptable;
+        m_refused();
+        return Invalid;
+    }
+
+private:
+    std::function<void()> m_refused;
+};
 
 std::string_view view(const QByteArray &utf8)
 {
@@ -287,6 +314,26 @@ void Form1::createControls()
     Label2->setBuddy(Text2);
     // Qt presses a focused button on Space only; form users expect Enter to press it too.
     Command1->setAutoDefault(true);
+    refuseCutInsertions(Text1, tr("The frequency box"));
+    refuseCutInsertions(Text2, tr("The result box"));
+}
+
+void Form1::refuseCutInsertions(QLineEdit *box, const QString &name)
+{
+    box->setMaxLength(boxCapacity + 1);
+    // Reported once the edit has been undone, not from inside it.
+    auto refused = [this, box, name] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, box, name] {
+                showWarning(tr("%1 holds up to %2 characters, and that would not fit whole: it "
+                               "is left as it was.")
+                                .arg(name, QLocale().toString(boxCapacity)),
+                            box, false);
+            },
+            Qt::QueuedConnection);
+    };
+    box->setValidator(new WholeInsertions(refused, box));
 }
 
 void Form1::placeControls()
@@ -339,7 +386,7 @@ void Form1::Command1_Click()
     const LocaleSpelling locale {QLocale()};
     const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), locale.spelling());
     if (length.failure != Dipole::Failure::None) {
-        reportNoLength(length, frequency, locale.spelling());
+        showWarning(explanation(length, frequency, locale.spelling()), Text1, true);
         return;
     }
     closeWarning();
@@ -364,9 +411,10 @@ void Form1::announceLength()
 }
 
 // The warning is not modal: the window can still be edited, pressed and closed while it shows.
-// One box serves every failure, so pressing Calculate again does not stack them up.
-void Form1::reportNoLength(const Dipole::Length &length, const QString &frequencyText,
-                           const Dipole::NumberSpelling &spelling)
+// One box serves every warning, so pressing Calculate again does not stack them up. Once it is
+// dismissed, the focus goes back to the box it is about, all of it selected for retyping where
+// the text is to be typed again.
+void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRetyping)
 {
     if (!warning) {
         warning = new QMessageBox(QMessageBox::Warning, tr("Skarvel"), QString(), QMessageBox::Ok,
@@ -375,9 +423,11 @@ void Form1::reportNoLength(const Dipole::Length &length, const QString &frequenc
         // The message quotes what the user typed, which must never be read as markup.
         warning->setTextFormat(Qt::PlainText);
         warning->setAttribute(Qt::WA_DeleteOnClose);
-        connect(warning, &QMessageBox::finished, this, &Form1::returnToFrequency);
+        connect(warning, &QMessageBox::finished, this, &Form1::returnFromWarning);
     }
-    warning->setText(explanation(length, frequencyText, spelling));
+    warningAbout = about;
+    warningSelects = selectForRetyping;
+    warning->setText(text);
     warning->show();
     warning->raise();
     warning->activateWindow();
@@ -392,14 +442,15 @@ void Form1::closeWarning()
     if (!stale)
         return;
     warning.clear();
-    disconnect(stale, &QMessageBox::finished, this, &Form1::returnToFrequency);
+    disconnect(stale, &QMessageBox::finished, this, &Form1::returnFromWarning);
     stale->close();
 }
 
-void Form1::returnToFrequency()
+void Form1::returnFromWarning()
 {
     // Not every window manager hands the activation back to the window under a closed box.
     activateWindow();
-    Text1->setFocus(Qt::OtherFocusReason);
-    Text1->selectAll();
+    warningAbout->setFocus(Qt::OtherFocusReason);
+    if (warningSelects)
+        warningAbout->selectAll();
 }

@@ -27,10 +27,10 @@ private:
     void chainFocus();
     void Command1_Click();
     void announceLength();
-    void reportNoLength(const Dipole::Length &length, const QString &frequencyText,
-                        const Dipole::NumberSpelling &spelling);
+    void refuseCutInsertions(QLineEdit *box, const QString &name);
+    void showWarning(const QString &text, QLineEdit *about, bool selectForRetyping);
     void closeWarning();
-    void returnToFrequency();
+    void returnFromWarning();
 
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
@@ -38,4 +38,6 @@ private:
     QLabel *Label2 = nullptr;
     QLineEdit *Text2 = nullptr;
     QPointer<QMessageBox> warning;
+    QLineEdit *warningAbout = nullptr;
+    bool warningSelects = false;
 };

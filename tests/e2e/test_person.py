@@ -91,21 +91,33 @@ class PersonTest(unittest.TestCase):
                 self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
                 self.assertEqual(self.app.screenshot().rgb, before.rgb)
 
-    def test_a_big_paste_leaves_the_window_idle(self):
-        megabyte = "14." + "0" * (1 << 20)
-        kept = megabyte[:32767]  # a line edit's usual limit
+    def test_a_paste_that_fills_a_box_leaves_the_window_idle(self):
+        full = "14." + "0" * (32767 - 3)  # all that a box holds
         for box in ["Text1", "Text2"]:
             with self.subTest(box=box):
-                DESKTOP.offer_clipboard(megabyte)
+                DESKTOP.offer_clipboard(full)
                 self.app.click(box)
                 self.app.key("ctrl+a", "ctrl+v")
-                self.assertEqual(self.app.read_box(box, kept), kept)
+                self.assertEqual(self.app.read_box(box, full), full)
                 # The cursor blinks in the pasted line; drawing it must cost next to nothing.
                 used = self.app.cpu_seconds()
                 time.sleep(1)
                 self.assertLess(self.app.cpu_seconds() - used, 0.1)
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "33.42857142857143"), "33.42857142857143")
+
+    def test_a_paste_too_long_for_the_box_is_refused_whole(self):
+        self.calculate("7")
+        # Cut to what the box holds, it would read as 14.2 MHz.
+        for pasted in ["14.2" + "0" * 32766 + "e3", "14." + "0" * (1 << 20)]:
+            with self.subTest(length=len(pasted)):
+                DESKTOP.offer_clipboard(pasted)
+                self.app.click("Text1")
+                self.app.key("ctrl+a", "ctrl+v")
+                self.app.dismiss_warning()
+                self.assertEqual(self.app.read_box("Text1", "7"), "7")
+        self.app.click("Command1")
+        self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
 
     def test_closing_through_the_window_manager_ends_the_program(self):
         DESKTOP.run("xdotool", "windowactivate", "--sync", self.app.window)

@@ -131,6 +131,8 @@ private slots:
     void buttonRightAfterStartWarns();
     void hostilePastes_data();
     void hostilePastes();
+    void tooLongInsertionsAreRefusedWhole_data();
+    void tooLongInsertionsAreRefusedWhole();
     void oneWarningServesRepeatedFailures();
     void aLengthTakesAStaleWarningAway();
 
@@ -699,13 +701,6 @@ void TestForm1::hostilePastes_data()
     QTest::addColumn<QByteArray>("clipboard"); // text/plain as another program offers it
     QTest::addColumn<QString>("length");       // empty where a warning is due
 
-    // The boxes keep a line edit's usual 32767 characters of a paste; the rest is dropped.
-    const QByteArray megabyte(1 << 20, '0');
-    QTest::newRow("megabyte number") << "14." + megabyte << "33.42857142857143";
-    QTest::newRow("megabyte of junk") << QByteArray(1 << 20, 'x') << QString();
-    QTest::newRow("megabyte of digits beyond range") << "1" + megabyte << QString();
-    QTest::newRow("number after the first 32767 characters")
-        << QByteArray(32767, ' ') + "14" << QString();
     QTest::newRow("control character") << QByteArray("14\x07") << QString();
     QTest::newRow("NUL inside") << QByteArray("14\0"
                                               "2",
@@ -739,13 +734,10 @@ void TestForm1::hostilePastes()
     shown.text1()->setFocus();
     shown.text1()->selectAll();
     QTest::keyClick(shown.text1(), Qt::Key_V, Qt::ControlModifier);
-    const QString kept = pasted.left(32767);
-    QCOMPARE(shown.text1()->maxLength(), 32767);
-    QCOMPARE(shown.text1()->text().size(), kept.size());
-    QCOMPARE(shown.text1()->text(), kept);
+    QCOMPARE(shown.text1()->text(), pasted);
 
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
-    QCOMPARE(shown.text1()->text(), kept);
+    QCOMPARE(shown.text1()->text(), pasted);
     QCOMPARE(shown.text2()->text(), length.isEmpty() ? previous : length);
     QCOMPARE(bool(shown.warning()), length.isEmpty());
     if (QMessageBox *warning = shown.warning()) {
@@ -761,6 +753,73 @@ void TestForm1::hostilePastes()
         QCOMPARE(text.count(QChar(0x2068)), text.count(QChar(0x2069)));
         QVERIFY(warning->text().size() < 200);
     }
+}
+
+void TestForm1::tooLongInsertionsAreRefusedWhole_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<bool>("pasted"); // over all of the box's text; else typed at its end
+    QTest::addColumn<bool>("fits");
+
+    const QString frequencyBox = "Text1";
+    const QString number = "1.42e4";
+    const QString filled = number + QString(32767 - number.size(), ' ');
+    QTest::newRow("paste that fills the box") << frequencyBox << filled << true << true;
+    // What the box kept of it would read as 14.2 MHz.
+    const QString oneTooLong = "14.2" + QString(32766, '0') + "e3";
+    QTest::newRow("paste one zero too long") << frequencyBox << oneTooLong << true << false;
+    const QString megabyte = "14." + QString(1 << 20, '0');
+    QTest::newRow("megabyte paste") << frequencyBox << megabyte << true << false;
+    QTest::newRow("number after the first 32767 characters")
+        << frequencyBox << QString(32767, ' ') + "14" << true << false;
+    QTest::newRow("key typed into a full box") << frequencyBox << QString("0") << false << false;
+    QTest::newRow("paste into the result box") << QString("Text2") << filled + "0" << true << false;
+}
+
+void TestForm1::tooLongInsertionsAreRefusedWhole()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, inserted);
+    QFETCH(bool, pasted);
+    QFETCH(bool, fits);
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ShownForm shown;
+    shown.calculate("7");
+    auto *edit = shown.control<QLineEdit>(qPrintable(box));
+    edit->setFocus();
+    if (!pasted) {
+        edit->setText("14" + QString(32765, ' '));
+        edit->end(false);
+    }
+    const QString before = edit->text();
+    const QString lengthBefore = fits ? "0,03295774647887324" : shown.text2()->text();
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(inserted);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(edit, inserted);
+    }
+
+    if (fits) {
+        QCOMPARE(edit->text(), inserted);
+        QTest::qWait(0);
+        QVERIFY(!shown.warning());
+    } else {
+        QCOMPARE(edit->text(), before);
+        QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
+        QVERIFY2(shown.warning()->text().contains("holds up to 32.767 characters"),
+                 qPrintable(shown.warning()->text()));
+        // Dismissed, the warning hands the box back as it was, the cursor where it stood.
+        QTest::keyClick(shown.warning(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->text(), before);
+        QCOMPARE(edit->cursorPosition(), pasted ? before.size() : 32767);
+    }
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QCOMPARE(shown.text2()->text(), box == "Text1" && !pasted ? "33,42857142857143" : lengthBefore);
 }
 
 void TestForm1::oneWarningServesRepeatedFailures()
