@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "form/Form1.h"
 
+#include "form/ResultBox.h"
+
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontInfo>
@@ -297,7 +299,7 @@ void Form1::createControls()
     Text1 = new QLineEdit(tr("Text1"), this);
     Command1 = new QPushButton(tr("Calculate"), this);
     Label2 = new QLabel(tr("Dipole Length in feet"), this);
-    Text2 = new QLineEdit(tr("Text2"), this);
+    Text2 = new ResultBox(tr("Text2"), this);
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -391,7 +393,7 @@ void Form1::Command1_Click()
     }
     closeWarning();
     Text2->setText(QString::fromStdString(length.feet));
-    // The full quotient is wider than the box; show its leading digits, not its tail.
+    // With the focus, a quotient wider than the box shows its leading digits, not its tail.
     Text2->setCursorPosition(0);
     announceLength();
 }

@@ -49,6 +49,38 @@ class PersonTest(unittest.TestCase):
                 self.calculate(frequency)
                 self.assertEqual(self.app.read_box("Text2", length), length)
 
+    def test_a_long_length_keeps_its_size_in_sight(self):
+        # Cut at the box's edge, 6.685714285714286e-07 would read as six and a half feet.
+        length = "6.685714285714286e-07"
+        for scale in [1, 2]:
+            with self.subTest(scale=scale):
+                app = self.app if scale == 1 else DESKTOP.launch(BINARY, scale=scale)
+                if app is not self.app:
+                    self.addCleanup(app.stop)
+                left, top, width, height = (v * scale for v in dt.LAYOUT["Text2"])
+                box = lambda: app.screenshot().crop(left, top, width, height).rgb
+                app.click("Text1", scale)
+                app.key("ctrl+a")
+                app.type("7e8")
+                app.click("Command1", scale)  # the focus stays on Calculate
+                app.park_mouse()
+                drawn = box()
+                app.click("Text2", scale)
+                app.key("ctrl+a")
+                self.assertEqual(app.copied(length), length)
+                # What the box drew is its leading digits, an ellipsis and the exponent: the
+                # same picture as that text pasted into the box, which it fits.
+                for digits in range(len(length) - 4, 0, -1):
+                    DESKTOP.offer_clipboard(length[:digits] + "\u2026e-07")
+                    app.click("Text2", scale)
+                    app.key("ctrl+a", "ctrl+v")
+                    app.click("Text1", scale)
+                    app.park_mouse()
+                    if box() == drawn:
+                        break
+                else:
+                    self.fail("the result box does not show its leading digits and exponent")
+
     def test_no_length_keeps_the_result_and_returns_to_the_frequency(self):
         self.calculate("14")
         previous = "33.42857142857143"

@@ -13,6 +13,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QOperatingSystemVersion>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +24,9 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +89,88 @@ public:
     bool activated = false;
 };
 
+// A paint device that keeps the texts drawn on it and where, as a printer is handed them: what a
+// widget draws, whatever the fonts make of it in pixels.
+class DrawnTexts : public QPaintDevice
+{
+public:
+    explicit DrawnTexts(QSize size) : m_size(size) { }
+
+    [[nodiscard]] QString text() const { return m_engine.texts.join(QString()); }
+    [[nodiscard]] QRectF bounds() const { return m_engine.bounds; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Recorder : QPaintEngine {
+        Recorder() : QPaintEngine(AllFeatures) { }
+        bool begin(QPaintDevice * /*device*/) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState & /*state*/) override { }
+        void drawPixmap(const QRectF & /*r*/, const QPixmap & /*pm*/,
+                        const QRectF & /*sr*/) override
+        { }
+        void drawImage(const QRectF & /*r*/, const QImage & /*image*/, const QRectF & /*sr*/,
+                       Qt::ImageConversionFlags /*flags*/) override
+        { }
+        void drawPath(const QPainterPath & /*path*/) override { }
+        void drawPolygon(const QPointF * /*points*/, int /*count*/,
+                         PolygonDrawMode /*mode*/) override
+        { }
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            // The marks that order a text draw nothing.
+            texts << item.text().remove(QChar(0x200E));
+            const QPointF start = painter()->combinedTransform().map(at);
+            bounds |= QRectF(start.x(), start.y() - item.ascent(), item.width(),
+                             item.ascent() + item.descent());
+        }
+        Type type() const override { return User; }
+
+        QStringList texts;
+        QRectF bounds;
+    };
+
+    QSize m_size;
+    mutable Recorder m_engine;
+};
+
+// What a box draws, and where.
+struct Drawn {
+    QString text;
+    QRectF bounds;
+};
+
+Drawn drawnIn(QWidget *widget)
+{
+    DrawnTexts device(widget->size());
+    widget->render(&device);
+    return {device.text(), device.bounds()};
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -117,6 +205,8 @@ private slots:
     void keysPressTheFocusedButton_data();
     void keysPressTheFocusedButton();
     void resultShowsItsLeadingDigits();
+    void longResultKeepsItsSizeInSight_data();
+    void longResultKeepsItsSizeInSight();
     void resultReplacesWhatWasTypedThere();
 
     void noLengthLeavesBothBoxes_data();
@@ -475,6 +565,101 @@ void TestForm1::resultShowsItsLeadingDigits()
     ShownForm shown;
     shown.calculate("14");
     QCOMPARE(shown.text2()->cursorPosition(), 0);
+}
+
+void TestForm1::longResultKeepsItsSizeInSight_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("kept"); // drawn after the ellipsis; empty where all of it shows
+
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale egyptian(QLocale::Arabic, QLocale::Egypt);
+    const QString ellipsis("\u2026");
+    for (const QLocale &locale : {QLocale::c(), german, egyptian}) {
+        const QString name = locale.name() + ": ";
+        const auto spelt = [&locale](const char *ascii) {
+            QString text;
+            for (const QChar c : QString::fromLatin1(ascii)) {
+                if (c.isDigit())
+                    text += QChar(locale.zeroDigit().at(0).unicode() + c.unicode() - '0');
+                else if (c == '.')
+                    text += locale.decimalPoint();
+                else if (c == '-')
+                    text += locale.negativeSign();
+                else
+                    text += c;
+            }
+            return text;
+        };
+        QTest::newRow(qPrintable(name + "short")) << locale << "468" << spelt("1") << QString();
+        QTest::newRow(qPrintable(name + "17 digits, its point in sight"))
+            << locale << "14" << spelt("33.42857142857143") << ellipsis;
+        QTest::newRow(qPrintable(name + "15 integer digits"))
+            << locale << "3.7908e-12" << spelt("123456790123456.78") << ellipsis + spelt("456.78");
+        // Drawn in visual order: the Egyptian minus sign starts a right-to-left run, in which it
+        // shows after its digits.
+        const QString smallExponent
+            = locale == egyptian ? "e" + spelt("07") + locale.negativeSign() : spelt("e-07");
+        QTest::newRow(qPrintable(name + "small, with its exponent"))
+            << locale << "7e8" << spelt("6.685714285714286e-07") << ellipsis + smallExponent;
+        QTest::newRow(qPrintable(name + "large, with its exponent"))
+            << locale << "1.1e-13" << spelt("4.2545454545454545e+15") << ellipsis + spelt("e+15");
+    }
+}
+
+// Unfocused, a length wider than the box is drawn with what tells its size in sight; the box
+// still holds, and hands out, the whole text; focused, it is an ordinary box again.
+void TestForm1::longResultKeepsItsSizeInSight()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, frequency);
+    QFETCH(QString, length);
+    QFETCH(QString, kept);
+    const QString ellipsis("\u2026");
+
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    shown.calculate(frequency);
+    QLineEdit *box = shown.text2();
+    QCOMPARE(box->text(), length);
+    QVERIFY(!box->hasFocus());
+
+    const Drawn unfocused = drawnIn(box);
+    QStyleOptionFrame panel;
+    panel.initFrom(box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &panel, box);
+    QVERIFY2(contents.contains(unfocused.bounds.toAlignedRect().adjusted(0, 1, 0, -1)),
+             "drawn outside the box");
+    if (kept.isEmpty()) {
+        QCOMPARE(unfocused.text, length);
+    } else {
+        const qsizetype cut = unfocused.text.indexOf(kept.at(0));
+        QVERIFY2(cut > 0, qPrintable(unfocused.text));
+        QCOMPARE(unfocused.text.mid(cut), kept);
+        QVERIFY2(length.startsWith(unfocused.text.left(cut)), qPrintable(unfocused.text));
+        if (kept == ellipsis)
+            QVERIFY2(unfocused.text.contains(locale.decimalPoint()), qPrintable(unfocused.text));
+    }
+
+    const QPoint inside = box->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, inside, box->mapToGlobal(inside));
+    QApplication::sendEvent(box, &hover);
+    QCOMPARE(QToolTip::text(), kept.isEmpty() ? QString() : length);
+    QToolTip::hideText();
+    QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Value), length);
+
+    // Focused, all of it, in the order the bidi rules give it.
+    box->setFocus();
+    QString focused = drawnIn(box).text;
+    QString whole = length;
+    std::sort(focused.begin(), focused.end());
+    std::sort(whole.begin(), whole.end());
+    QCOMPARE(focused, whole);
+    box->selectAll();
+    box->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), length);
 }
 
 void TestForm1::resultReplacesWhatWasTypedThere()

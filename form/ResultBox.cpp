@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#include "form/ResultBox.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolTip>
+
+#include <utility>
+
+namespace {
+
+// A line edit sets its text this far in from the edges of its contents.
+constexpr int lineEditMargin = 2;
+
+bool isDigitUnit(QChar unit)
+{
+    // A locale's digits beyond the first plane come as surrogate pairs.
+    return unit.isDigit() || unit.isSurrogate();
+}
+
+// Steps back over count characters, a surrogate pair being one.
+qsizetype stepBack(const QString &text, qsizetype from, int count)
+{
+    while (count-- > 0 && from > 0) {
+        --from;
+        if (from > 0 && text.at(from).isLowSurrogate())
+            --from;
+    }
+    return from;
+}
+
+// Where the part of a length that tells its size starts: its exponent, or, where the integer
+// digits alone are wider than the box, the last of them. The end of the text where neither is
+// needed, so that only the fraction is cut short.
+qsizetype sizeTellingPart(const QString &text, const QFontMetricsF &metrics, qreal room)
+{
+    const qsizetype exponent = text.indexOf(QLatin1Char('e'));
+    if (exponent >= 0)
+        return exponent;
+    qsizetype integerEnd = 0;
+    while (integerEnd < text.size() && !isDigitUnit(text.at(integerEnd)))
+        ++integerEnd;
+    while (integerEnd < text.size() && isDigitUnit(text.at(integerEnd)))
+        ++integerEnd;
+    const QString ellipsis(QChar(0x2026));
+    if (metrics.horizontalAdvance(text.left(integerEnd + 1) + ellipsis) <= room)
+        return text.size();
+    return stepBack(text, integerEnd, 3);
+}
+
+// No text longer than this fits in the box, at any scale: the box is measured against no more
+// of what a user pasted there than this, so that drawing it stays cheap.
+constexpr qsizetype longestShown = 200;
+
+// The text as it fits in room: whole where it fits, else as many of its leading characters as
+// fit, an ellipsis and the part that tells its size.
+QString fitted(const QString &text, const QFontMetricsF &metrics, qreal room)
+{
+    const bool measurable = text.size() <= longestShown;
+    if (measurable && metrics.horizontalAdvance(text) <= room)
+        return text;
+    const qsizetype kept = measurable ? sizeTellingPart(text, metrics, room) : text.size();
+    // Set between left-to-right marks: between digits of a right-to-left script, the bidi rules
+    // would read it as a part of their right-to-left run and draw the tail before the head.
+    constexpr QChar leftToRightMark(0x200E);
+    const QString tail = QString(leftToRightMark) + QChar(0x2026) + leftToRightMark
+        + (measurable ? text.mid(kept) : QString());
+    QString shown;
+    for (qsizetype head = 1; head < kept; ++head) {
+        if (text.at(head).isLowSurrogate())
+            continue;
+        QString longer = text.left(head) + tail;
+        if (metrics.horizontalAdvance(longer) > room)
+            break;
+        shown = std::move(longer);
+    }
+    return shown.isEmpty() ? metrics.elidedText(text.left(longestShown), Qt::ElideRight, room)
+                           : shown;
+}
+
+} // namespace
+
+bool ResultBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (shownText() != text()) {
+            const QString whole = text().size() <= longestShown
+                ? text()
+                : text().left(longestShown - 1) + QChar(0x2026);
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole, this);
+        } else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+// Where a line edit draws its one line of text, scrolled to its start: the same place, so the
+// leading digits do not move when the box takes or loses the focus.
+QRect ResultBox::textLine() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                               .marginsRemoved(textMargins());
+    const int height = fontMetrics().height();
+    return {contents.x() + lineEditMargin, contents.y() + (contents.height() - height + 1) / 2,
+            contents.width() - 2 * lineEditMargin, height};
+}
+
+QString ResultBox::shownText() const
+{
+    if (hasFocus())
+        return text();
+    return fitted(text(), QFontMetricsF(font()), textLine().width());
+}
+
+void ResultBox::paintEvent(QPaintEvent *event)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect line = textLine();
+    painter.setClipRect(style()->subElementRect(QStyle::SE_LineEditContents, &panel, this));
+    painter.setPen(palette().text().color());
+    painter.drawText(QPoint(line.left(), line.top() + fontMetrics().ascent()), shown);
+}
