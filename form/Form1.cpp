@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QValidator>
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -265,6 +267,73 @@ QString explanation(const Dipole::Length &length, const QString &frequencyText,
     return {};
 }
 
+// Where a box of this outer size goes beside a window's frame, on the first side with room for
+// it on the screen: below, right, above, left; along that side, as near the window's corner as
+// the screen allows.
+std::optional<QPoint> besideFrame(const QRect &frame, const QSize &size, const QRect &screen)
+{
+    const auto within = [](int wanted, int low, int high) {
+        return std::clamp(wanted, low, std::max(low, high));
+    };
+    const int alongX = within(frame.left(), screen.left(), screen.right() + 1 - size.width());
+    const int alongY = within(frame.top(), screen.top(), screen.bottom() + 1 - size.height());
+    const std::array<QPoint, 4> sides {{
+        {alongX, frame.bottom() + 1},
+        {frame.right() + 1, alongY},
+        {alongX, frame.top() - size.height()},
+        {frame.left() - size.width(), alongY},
+    }};
+    for (const QPoint &corner : sides) {
+        if (screen.contains(QRect(corner, size)))
+            return corner;
+    }
+    return std::nullopt;
+}
+
+// The warning goes beside its window's frame. A dialog opens centred over its window, where this
+// one would hide the frequency box and Calculate: a click meant for them would land on it, and
+// the window, whose transient it is, cannot be raised above it. A program may place its own
+// transient windows; a Wayland compositor places them itself.
+QMargins frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+void placeBesideWindow(QWidget *box)
+{
+    QWidget *window = box->parentWidget();
+    if (!window || QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    // Until the box is mapped its frame is unknown: a window manager frames it as it framed the
+    // window.
+    const QMargins own = frameMargins(box);
+    const QMargins frame = own.isNull() ? frameMargins(window) : own;
+    const QSize outer = box->size().grownBy(frame);
+    const auto place
+        = besideFrame(window->frameGeometry(), outer, window->screen()->availableGeometry());
+    // The box's own geometry, without its frame: a window's position is its frame's only once
+    // the window manager has framed it.
+    if (place)
+        box->setGeometry(QRect(*place + QPoint(frame.left(), frame.top()), box->size()));
+}
+
+class Warning : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    // Shown, the box has the size its text needs, and is not yet on the screen.
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        placeBesideWindow(this);
+    }
+};
+
 // Qt presents a top-level plain widget to assistive technology as a bare pane; screen readers
 // announce a window, its title included, only for the window role.
 QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
@@ -419,8 +488,8 @@ void Form1::announceLength()
 void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRetyping)
 {
     if (!warning) {
-        warning = new QMessageBox(QMessageBox::Warning, tr("Skarvel"), QString(), QMessageBox::Ok,
-                                  this);
+        warning
+            = new Warning(QMessageBox::Warning, tr("Skarvel"), QString(), QMessageBox::Ok, this);
         warning->setWindowModality(Qt::NonModal);
         // The message quotes what the user typed, which must never be read as markup.
         warning->setTextFormat(Qt::PlainText);
@@ -430,6 +499,9 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
     warningAbout = about;
     warningSelects = selectForRetyping;
     warning->setText(text);
+    // A box already up takes the size of its new text, and the window may have moved.
+    if (warning->isVisible())
+        placeBesideWindow(warning);
     warning->show();
     warning->raise();
     warning->activateWindow();

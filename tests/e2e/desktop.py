@@ -42,6 +42,7 @@ LAYOUT = {
     "Text2": (24, 80, 89, 25),
 }
 CLIENT_SIZE = (218, 116)
+SCREEN_SIZE = (1280, 800)
 
 
 def require_tools(tools=TOOLS, suite="end-to-end tests"):
@@ -125,7 +126,7 @@ class Desktop:
 
     def _start_x_server(self):
         read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "x".join(map(str, SCREEN_SIZE)) + "x24",
                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         return ":" + self._read_line(read_end, "Xvfb")
@@ -191,7 +192,7 @@ class Desktop:
             # QT_ACCESSIBILITY=1 alone leaves the AT-SPI desktop empty.
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         process = self.spawn([binary], env=env, stderr=None)
-        return Skarvel(self, process)
+        return Skarvel(self, process, scale or 1)
 
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False)
@@ -207,9 +208,10 @@ class Desktop:
 class Skarvel:
     """The running program and its window, as seen from the X server."""
 
-    def __init__(self, desktop, process):
+    def __init__(self, desktop, process, scale=1):
         self.desktop = desktop
         self.process = process
+        self.scale = scale
         self.window = wait_for(self._main_window, "the Skarvel window")
         self.origin = self.client_geometry()[:2]
 
@@ -228,6 +230,23 @@ class Skarvel:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
                 field("Width"), field("Height"))
 
+    def frame_geometry(self, window=None):
+        """A window with the frame its window manager drew around it."""
+        x, y, width, height = self.client_geometry(window)
+        out = self.desktop.run("xprop", "-id", window or self.window, "_NET_FRAME_EXTENTS",
+                               check=False)
+        extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+        left, right, top, bottom = map(int, extents.groups()) if extents else (0, 0, 0, 0)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def move(self, x, y):
+        """Moves the window's frame to x, y, as a person drags it there."""
+        frame_x, frame_y, _, _ = self.frame_geometry()
+        client_x, client_y, _, _ = self.client_geometry()
+        x, y = x + client_x - frame_x, y + client_y - frame_y
+        self.desktop.run("xdotool", "windowmove", "--sync", self.window, str(x), str(y))
+        self.origin = self.client_geometry()[:2]
+
     def title(self):
         return self.desktop.run("xdotool", "getwindowname", self.window).strip()
 
@@ -243,7 +262,8 @@ class Skarvel:
         self.key("Return")
         wait_for(lambda: self.warning() is None, "the warning box to close")
 
-    def click(self, control, scale=1):
+    def click(self, control, scale=None):
+        scale = scale or self.scale
         left, top, width, height = LAYOUT[control]
         x = self.origin[0] + (left + width // 2) * scale
         y = self.origin[1] + (top + height // 2) * scale
@@ -362,6 +382,23 @@ BOLD_OVER_REGULAR = 1.2
 # and the colour inside a box. Windows 11's has a wider focus ring, and boxes shaded by their
 # state, which are not checked.
 FRAMES = {"default": (3, (255, 255, 255)), "windows11": (4, None)}
+
+
+def warning_faults(app, warning, framed_on_screen=True):
+    """What is wrong with where the warning shows: off the screen (with its frame, or only its
+    own area where the program cannot know the frame), or over one of the window's controls,
+    which it would hide and whose clicks it would take."""
+    x, y, width, height = app.frame_geometry(warning)
+    faults = []
+    left, top, w, h = (x, y, width, height) if framed_on_screen else app.client_geometry(warning)
+    if left < 0 or top < 0 or left + w > SCREEN_SIZE[0] or top + h > SCREEN_SIZE[1]:
+        faults.append(f"the warning at {(left, top, w, h)} is not all on the screen")
+    for name, (left, top, w, h) in LAYOUT.items():
+        left, top = app.origin[0] + left * app.scale, app.origin[1] + top * app.scale
+        if x < left + w * app.scale and left < x + width and y < top + h * app.scale \
+                and top < y + height:
+            faults.append(f"the warning at {(x, y, width, height)} lies over {name}")
+    return faults
 
 
 def drawing_faults(shot, scale=1, style="default"):

@@ -100,6 +100,28 @@ class PersonTest(unittest.TestCase):
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
 
+    def test_the_warning_leaves_the_window_in_sight(self):
+        for scale in [1, 2]:
+            app = self.app if scale == 1 else DESKTOP.launch(BINARY, scale=scale)
+            if app is not self.app:
+                self.addCleanup(app.stop)
+            width, height = app.frame_geometry()[2:]
+            right, bottom = dt.SCREEN_SIZE[0] - width, dt.SCREEN_SIZE[1] - height
+            for corner in [(0, 0), (right, 0), (0, bottom), (right, bottom), (right // 2, 0)]:
+                with self.subTest(scale=scale, corner=corner):
+                    app.move(*corner)
+                    app.set_box("Text1", "abc")
+                    app.click("Command1")
+                    warning = dt.wait_for(app.warning, "the warning box")
+                    self.assertEqual(dt.warning_faults(app, warning), [])
+                    # With the warning still up, the frequency box takes a click and a new
+                    # frequency, whose length closes the warning.
+                    app.set_box("Text1", "7")
+                    app.click("Command1")
+                    dt.wait_for(lambda: app.warning() is None, "the warning to close")
+                    self.assertEqual(app.read_box("Text2", "66.85714285714286"),
+                                     "66.85714285714286")
+
     def test_tab_order(self):
         self.app.key("Tab")
         self.assertEqual(self.app.copied("Text1"), "Text1")

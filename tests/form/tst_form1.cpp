@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -223,6 +224,8 @@ private slots:
     void hostilePastes();
     void tooLongInsertionsAreRefusedWhole_data();
     void tooLongInsertionsAreRefusedWhole();
+    void warningLeavesTheWindowInSight_data();
+    void warningLeavesTheWindowInSight();
     void oneWarningServesRepeatedFailures();
     void aLengthTakesAStaleWarningAway();
 
@@ -1005,6 +1008,44 @@ void TestForm1::tooLongInsertionsAreRefusedWhole()
     }
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QCOMPARE(shown.text2()->text(), box == "Text1" && !pasted ? "33,42857142857143" : lengthBefore);
+}
+
+void TestForm1::warningLeavesTheWindowInSight_data()
+{
+    QTest::addColumn<Qt::Corner>("corner"); // of the screen the window is in
+
+    QTest::newRow("top left") << Qt::TopLeftCorner;
+    QTest::newRow("top right") << Qt::TopRightCorner;
+    QTest::newRow("bottom left") << Qt::BottomLeftCorner;
+    QTest::newRow("bottom right") << Qt::BottomRightCorner;
+}
+
+void TestForm1::warningLeavesTheWindowInSight()
+{
+    QFETCH(Qt::Corner, corner);
+
+    ShownForm shown;
+    const QRect screen = shown.form.screen()->availableGeometry();
+    QRect frame = shown.form.frameGeometry();
+    const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+    const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+    frame.moveTo(right ? screen.right() + 1 - frame.width() : screen.left(),
+                 bottom ? screen.bottom() + 1 - frame.height() : screen.top());
+    shown.form.move(frame.topLeft());
+    QTRY_COMPARE(shown.form.frameGeometry(), frame);
+
+    shown.calculate("abc");
+    QMessageBox *warning = shown.warning();
+    QVERIFY(warning);
+    QTRY_VERIFY(warning->isVisible());
+    const QRect placed = warning->frameGeometry();
+    QVERIFY2(!placed.intersects(frame), qPrintable(QDebug::toString(placed)));
+    QVERIFY2(screen.contains(placed), qPrintable(QDebug::toString(placed)));
+
+    // A longer message, in the box already up, still leaves the window in sight.
+    shown.calculate(QString(40, 'x'));
+    QTRY_VERIFY(!warning->frameGeometry().intersects(frame));
+    QVERIFY(screen.contains(warning->frameGeometry()));
 }
 
 void TestForm1::oneWarningServesRepeatedFailures()

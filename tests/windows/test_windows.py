@@ -117,8 +117,19 @@ class Driving:
         length = "33.42857142857143"
         self.assertEqual(app.read_box("Text2", length), length)
 
-        app.set_box("Text1", "abc")
-        app.click("Command1")
+        # The warning opens beside the window's frame, wherever the window is, leaving its
+        # controls in sight and within reach.
+        width, height = app.frame_geometry()[2:]
+        right, bottom = dt.SCREEN_SIZE[0] - width, dt.SCREEN_SIZE[1] - height
+        for corner in [(0, 0), (right, bottom)]:
+            with self.subTest(corner=corner):
+                app.move(*corner)
+                app.set_box("Text1", "abc")
+                app.click("Command1")
+                warning = dt.wait_for(app.warning, "the warning box")
+                # Wine tells the program the frame a Windows desktop would draw, which is a
+                # pixel or two off the one the window manager draws.
+                self.assertEqual(dt.warning_faults(app, warning, framed_on_screen=False), [])
         app.dismiss_warning()
         self.assertEqual(app.read_box("Text1", "abc"), "abc")
         self.assertEqual(app.read_box("Text2", length), length)
