@@ -11,6 +11,14 @@
 #include <QTest>
 
 #include <benchmark/benchmark.h>
+#include <fast_float/fast_float.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +27,22 @@ void computingStep(benchmark::State &state, const char *frequency)
     for (auto _ : state) {
         Dipole::Length length = Dipole::dipoleLength(frequency, Dipole::NumberSpelling {});
         benchmark::DoNotOptimize(length);
+    }
+}
+
+// The floor under the computing step: the two conversions it is built on, the nearest double to
+// the text and the shortest text of the quotient, with nothing of its own around them.
+void bareConversions(benchmark::State &state, const char *frequency)
+{
+    const std::string_view text(frequency);
+    std::array<char, 40> buffer {};
+    for (auto _ : state) {
+        double megahertz = 0.0;
+        fast_float::from_chars(text.data(), text.data() + text.size(), megahertz);
+        const char *end
+            = std::to_chars(buffer.data(), buffer.data() + buffer.size(), 468.0 / megahertz).ptr;
+        std::string feet(static_cast<const char *>(buffer.data()), end);
+        benchmark::DoNotOptimize(feet);
     }
 }
 
@@ -66,6 +90,10 @@ BENCHMARK_CAPTURE(computingStep, 40m_digital, "7.074");
 BENCHMARK_CAPTURE(computingStep, 2m_calling, "146.52");
 BENCHMARK_CAPTURE(computingStep, negative, "-7");
 BENCHMARK_CAPTURE(computingStep, not_a_number, "abc");
+BENCHMARK_CAPTURE(bareConversions, 20m_band, "14");
+BENCHMARK_CAPTURE(bareConversions, 40m_digital, "7.074");
+BENCHMARK_CAPTURE(bareConversions, 2m_calling, "146.52");
+BENCHMARK_CAPTURE(bareConversions, negative, "-7");
 BENCHMARK_CAPTURE(naiveQt, 20m_band, "14");
 BENCHMARK_CAPTURE(naiveQt, 40m_digital, "7.074");
 BENCHMARK_CAPTURE(naiveQt, 2m_calling, "146.52");
@@ -73,13 +101,56 @@ BENCHMARK_CAPTURE(naiveQt, negative, "-7");
 BENCHMARK_CAPTURE(naiveQt, not_a_number, "abc");
 BENCHMARK(clickToText)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+// The console's table, and the time of each run kept by its name.
+class KeepingTimes : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> nanoseconds;
+};
+
+// What the computing step costs over the bare conversions, input by input and over all typed
+// inputs: the target is at most 1.3 times.
+void printOwnCost(const std::map<std::string, double> &nanoseconds)
+{
+    double step = 0.0;
+    double bare = 0.0;
+    for (const char *input : {"20m_band", "40m_digital", "2m_calling", "negative"}) {
+        const auto stepTime = nanoseconds.find(std::string("computingStep/") + input);
+        const auto bareTime = nanoseconds.find(std::string("bareConversions/") + input);
+        if (stepTime == nanoseconds.end() || bareTime == nanoseconds.end())
+            continue;
+        std::printf("computing step / bare conversions, %s: %.2f\n", input,
+                    stepTime->second / bareTime->second);
+        step += stepTime->second;
+        bare += bareTime->second;
+    }
+    if (bare > 0.0)
+        std::printf("computing step / bare conversions, typed inputs: %.2f (target 1.30 or less)\n",
+                    step / bare);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // The benchmark needs widgets but no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    KeepingTimes reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printOwnCost(reporter.nanoseconds);
     benchmark::Shutdown();
     return 0;
 }
