@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -47,11 +48,19 @@ constexpr int smallestFontPixels = 9;
 // (and wine's copy of it) is such a bitmap face, 13 pixels at its smallest.
 bool onlyInOtherSizes(const QString &family, int pixelSize)
 {
+    // A family that is not installed is not one either. Resolving a font for it would only
+    // load a stand-in, at a cost the window's start need not pay.
+    if (!QFontDatabase::families().contains(family) || QFontDatabase::isSmoothlyScalable(family))
+        return false;
     QFont font(family);
     font.setPixelSize(pixelSize);
     const QFontInfo resolved(font);
     return resolved.family() == family && resolved.pixelSize() != pixelSize;
 }
+
+// The face the window was drawn with, and faces of the same widths.
+constexpr std::array<const char *, 4> drawnWidthFamilies {"MS Sans Serif", "Microsoft Sans Serif",
+                                                          "Liberation Sans", "Arial"};
 
 // The face the window was drawn with, then faces of the same widths (Windows has the first two,
 // Linux desktops the third), then any sans serif face: the first of them that can be drawn at
@@ -59,8 +68,7 @@ bool onlyInOtherSizes(const QString &family, int pixelSize)
 QFont windowFont()
 {
     QStringList families;
-    for (const char *family :
-         {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"}) {
+    for (const char *family : drawnWidthFamilies) {
         if (!onlyInOtherSizes(QLatin1String(family), fontPixels))
             families << QLatin1String(family);
     }
@@ -434,9 +442,17 @@ void Form1::placeControls()
     setFixedSize(pixels(clientWidth), pixels(clientHeight));
 }
 
+// A label's caption was drawn to fit it in a face of the drawn widths, and is measured only in
+// another: that spares the start the bold face, which then loads when the window is first drawn.
+// The button's room is its style's, so its caption is measured in every face.
 void Form1::fitCaptions()
 {
+    const QString face = QFontInfo(font()).family();
+    const bool drawnWidths = std::any_of(drawnWidthFamilies.begin(), drawnWidthFamilies.end(),
+                                         [&face](const char *family) { return face == family; });
     for (QWidget *control : std::array<QWidget *, 3> {Label1, Label2, Command1}) {
+        if (drawnWidths && control != Command1)
+            continue;
         const QString caption = control->property("text").toString();
         control->setFont(fittedFont(control->font(), caption, captionRoom(control)));
     }
