@@ -96,8 +96,16 @@ bool isBlank(char32_t c)
     }
 }
 
+// A printable ASCII character other than the space: what a number starts and ends with.
+bool isVisibleAscii(char c)
+{
+    return c > ' ' && c < '\x7F';
+}
+
 std::string_view trimBlanks(std::string_view text)
 {
+    if (!text.empty() && isVisibleAscii(text.front()) && isVisibleAscii(text.back()))
+        return text;
     while (!text.empty()) {
         const CodePoint first = decodeUtf8(text);
         if (!isBlank(first.value))
@@ -212,6 +220,18 @@ bool respellInAscii(std::string_view text, const NumberSpelling &spelling, std::
     return true;
 }
 
+// Whether the text is already in the scanner's spelling: ASCII, with none of the locale's own
+// signs in it. Most text is typed so, and is then read as it stands, without a copy.
+bool readsAsItStands(std::string_view text, const NumberSpelling &spelling)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return (spelling.decimalSeparator == "." || text.find(spelling.decimalSeparator) == text.npos)
+        && (spelling.minusSign == "-" || text.find(spelling.minusSign) == text.npos);
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -304,10 +324,13 @@ int decimalDigitValue(char32_t c)
 
 Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
 {
-    std::string ascii;
     bool nonZero = false;
     const std::string_view trimmed = trimBlanks(text);
-    if (!respellInAscii(trimmed, spelling, ascii) || !isDecimalNumber(ascii, nonZero))
+    std::string respelt;
+    if (!readsAsItStands(trimmed, spelling) && !respellInAscii(trimmed, spelling, respelt))
+        return {0.0, Failure::NotANumber};
+    const std::string_view ascii = respelt.empty() ? trimmed : std::string_view(respelt);
+    if (!isDecimalNumber(ascii, nonZero))
         return {0.0, Failure::NotANumber};
 
     std::errc error {};
@@ -315,7 +338,7 @@ Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
     if (error != std::errc())
         return {0.0, Failure::NotANumber};
     if (pointMayGroup(trimmed, ascii, spelling)) {
-        std::string grouped = ascii;
+        std::string grouped(ascii);
         grouped.erase(grouped.find('.'), 1);
         return {value, Failure::PointMayGroup, nearestDouble(grouped, error)};
     }
