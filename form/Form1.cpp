@@ -298,10 +298,7 @@ std::optional<QPoint> besideFrame(const QRect &frame, const QSize &size, const Q
     return std::nullopt;
 }
 
-// The warning goes beside its window's frame. A dialog opens centred over its window, where this
-// one would hide the frequency box and Calculate: a click meant for them would land on it, and
-// the window, whose transient it is, cannot be raised above it. A program may place its own
-// transient windows; a Wayland compositor places them itself.
+// How far a window manager's frame reaches beyond the window, on each side.
 QMargins frameMargins(const QWidget *window)
 {
     const QRect frame = window->frameGeometry();
@@ -310,6 +307,10 @@ QMargins frameMargins(const QWidget *window)
             frame.bottom() - inner.bottom()};
 }
 
+// The warning goes beside its window's frame. A dialog opens centred over its window, where this
+// one would hide the frequency box and Calculate: a click meant for them would land on it, and
+// the window, whose transient it is, cannot be raised above it. A program may place its own
+// transient windows; a Wayland compositor places them itself.
 void placeBesideWindow(QWidget *box)
 {
     QWidget *window = box->parentWidget();
