@@ -237,44 +237,28 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Whether the text is a decimal number, [+-] digits [. digits] [e [+-] digits], with at least one
-// digit before the exponent. The conversion would also take "inf" and "nan"; a frequency is never
-// either. nonZero tells whether a digit before the exponent is not 0, which is what tells a
-// number too small for a double from a true zero.
-bool isDecimalNumber(std::string_view text, bool &nonZero)
+// Whether the text starts as a decimal number does, with a digit or a point after one sign at
+// most. The conversion reads the rest, [digits] [. digits] [e [+-] digits], and fails where it
+// does not end the text; but it would also read "inf" and "nan", which a frequency never is, and
+// it takes no sign of its own but '-'.
+bool startsAsDecimalNumber(std::string_view text)
 {
-    std::size_t pos = 0;
-    const auto takeDigits = [&] {
-        const std::size_t start = pos;
-        while (pos < text.size() && isDigit(text[pos])) {
-            nonZero = nonZero || text[pos] != '0';
-            ++pos;
-        }
-        return pos - start;
-    };
-    const auto take = [&](char c) {
-        if (pos == text.size() || text[pos] != c)
-            return false;
-        ++pos;
-        return true;
-    };
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    return !text.empty() && (isDigit(text.front()) || text.front() == '.');
+}
 
-    if (!take('+'))
-        take('-');
-    std::size_t digits = takeDigits();
-    if (take('.'))
-        digits += takeDigits();
-    if (digits == 0)
-        return false;
-    const bool mantissaNonZero = nonZero;
-    if (take('e') || take('E')) {
-        if (!take('+'))
-            take('-');
-        if (takeDigits() == 0)
-            return false;
+// Whether a digit before the exponent is not 0: what tells a number too small for a double from
+// a true zero.
+bool mantissaNonZero(std::string_view number)
+{
+    for (const char c : number) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c >= '1' && c <= '9')
+            return true;
     }
-    nonZero = mantissaNonZero;
-    return pos == text.size();
+    return false;
 }
 
 // Whether a point may be the locale's group separator rather than a decimal point (see
@@ -292,7 +276,8 @@ bool pointMayGroup(std::string_view text, std::string_view ascii, const NumberSp
         && ascii.find_first_not_of("0123456789.") == ascii.npos;
 }
 
-// The nearest double to an ASCII decimal number that has passed isDecimalNumber.
+// The nearest double to an ASCII text that starts as a decimal number; an error where the rest
+// of it is not one.
 double nearestDouble(std::string_view ascii, std::errc &error)
 {
     // fast_float rounds correctly however many digits there are, and takes no leading '+'.
@@ -324,13 +309,12 @@ int decimalDigitValue(char32_t c)
 
 Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
 {
-    bool nonZero = false;
     const std::string_view trimmed = trimBlanks(text);
     std::string respelt;
     if (!readsAsItStands(trimmed, spelling) && !respellInAscii(trimmed, spelling, respelt))
         return {0.0, Failure::NotANumber};
     const std::string_view ascii = respelt.empty() ? trimmed : std::string_view(respelt);
-    if (!isDecimalNumber(ascii, nonZero))
+    if (!startsAsDecimalNumber(ascii))
         return {0.0, Failure::NotANumber};
 
     std::errc error {};
@@ -345,7 +329,7 @@ Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
     if (std::isinf(value))
         return {0.0, Failure::FrequencyTooLarge};
     if (value == 0.0)
-        return {0.0, nonZero ? Failure::FrequencyTooSmall : Failure::ZeroFrequency};
+        return {0.0, mantissaNonZero(ascii) ? Failure::FrequencyTooSmall : Failure::ZeroFrequency};
     return {value, Failure::None};
 }
 
