@@ -6,9 +6,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QToolTip>
 
-#include <utility>
+#include <algorithm>
 
 namespace {
 
@@ -32,10 +33,13 @@ qsizetype stepBack(const QString &text, qsizetype from, int count)
     return from;
 }
 
+const QString ellipsis(QChar(0x2026));
+
 // Where the part of a length that tells its size starts: its exponent, or, where the integer
 // digits alone are wider than the box, the last of them. The end of the text where neither is
-// needed, so that only the fraction is cut short.
-qsizetype sizeTellingPart(const QString &text, const QFontMetricsF &metrics, qreal room)
+// needed, so that only the fraction is cut short. The line is the text laid out.
+qsizetype sizeTellingPart(const QString &text, const QTextLine &line, qreal ellipsisWidth,
+                          qreal room)
 {
     const qsizetype exponent = text.indexOf(QLatin1Char('e'));
     if (exponent >= 0)
@@ -45,8 +49,7 @@ qsizetype sizeTellingPart(const QString &text, const QFontMetricsF &metrics, qre
         ++integerEnd;
     while (integerEnd < text.size() && isDigitUnit(text.at(integerEnd)))
         ++integerEnd;
-    const QString ellipsis(QChar(0x2026));
-    if (metrics.horizontalAdvance(text.left(integerEnd + 1) + ellipsis) <= room)
+    if (line.cursorToX(static_cast<int>(integerEnd + 1)) + ellipsisWidth <= room)
         return text.size();
     return stepBack(text, integerEnd, 3);
 }
@@ -56,29 +59,39 @@ qsizetype sizeTellingPart(const QString &text, const QFontMetricsF &metrics, qre
 constexpr qsizetype longestShown = 200;
 
 // The text as it fits in room: whole where it fits, else as many of its leading characters as
-// fit, an ellipsis and the part that tells its size.
-QString fitted(const QString &text, const QFontMetricsF &metrics, qreal room)
+// fit, an ellipsis and the part that tells its size. The text is laid out once, which gives the
+// width of each of its beginnings.
+QString fitted(const QString &text, const QFont &font, qreal room)
 {
     const bool measurable = text.size() <= longestShown;
-    if (measurable && metrics.horizontalAdvance(text) <= room)
+    QTextLayout layout(text.left(longestShown), font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (measurable && line.naturalTextWidth() <= room)
         return text;
-    const qsizetype kept = measurable ? sizeTellingPart(text, metrics, room) : text.size();
+    const QFontMetricsF metrics(font);
+    const qreal ellipsisWidth = metrics.horizontalAdvance(ellipsis.front());
+    const qsizetype kept
+        = measurable ? sizeTellingPart(text, line, ellipsisWidth, room) : text.size();
     // Set between left-to-right marks: between digits of a right-to-left script, the bidi rules
     // would read it as a part of their right-to-left run and draw the tail before the head.
     constexpr QChar leftToRightMark(0x200E);
-    const QString tail = QString(leftToRightMark) + QChar(0x2026) + leftToRightMark
-        + (measurable ? text.mid(kept) : QString());
-    QString shown;
-    for (qsizetype head = 1; head < kept; ++head) {
-        if (text.at(head).isLowSurrogate())
+    const QString tail
+        = leftToRightMark + ellipsis + leftToRightMark + (measurable ? text.mid(kept) : QString());
+    const qreal keptWidth
+        = measurable ? line.naturalTextWidth() - line.cursorToX(static_cast<int>(kept)) : 0.0;
+    const qreal tailWidth = ellipsisWidth + keptWidth;
+    for (qsizetype head = std::min(kept, longestShown) - 1; head > 0; --head) {
+        if (text.at(head).isLowSurrogate()
+            || line.cursorToX(static_cast<int>(head)) + tailWidth > room)
             continue;
-        QString longer = text.left(head) + tail;
-        if (metrics.horizontalAdvance(longer) > room)
-            break;
-        shown = std::move(longer);
+        // Joined, the two parts may shape a little wider than apart.
+        QString shown = text.left(head) + tail;
+        if (metrics.horizontalAdvance(shown) <= room)
+            return shown;
     }
-    return shown.isEmpty() ? metrics.elidedText(text.left(longestShown), Qt::ElideRight, room)
-                           : shown;
+    return metrics.elidedText(text.left(longestShown), Qt::ElideRight, room);
 }
 
 } // namespace
@@ -116,7 +129,7 @@ QString ResultBox::shownText() const
 {
     if (hasFocus())
         return text();
-    return fitted(text(), QFontMetricsF(font()), textLine().width());
+    return fitted(text(), font(), textLine().width());
 }
 
 void ResultBox::paintEvent(QPaintEvent *event)
