@@ -239,6 +239,13 @@ class Skarvel:
         left, right, top, bottom = map(int, extents.groups()) if extents else (0, 0, 0, 0)
         return (x - left, y - top, width + left + right, height + top + bottom)
 
+    def corners(self):
+        """Where the window's frame stands in each corner of the screen: top left, top right,
+        bottom left, bottom right."""
+        width, height = self.frame_geometry()[2:]
+        right, bottom = SCREEN_SIZE[0] - width, SCREEN_SIZE[1] - height
+        return [(0, 0), (right, 0), (0, bottom), (right, bottom)]
+
     def move(self, x, y):
         """Moves the window's frame to x, y, as a person drags it there."""
         frame_x, frame_y, _, _ = self.frame_geometry()

@@ -105,9 +105,9 @@ class PersonTest(unittest.TestCase):
             app = self.app if scale == 1 else DESKTOP.launch(BINARY, scale=scale)
             if app is not self.app:
                 self.addCleanup(app.stop)
-            width, height = app.frame_geometry()[2:]
-            right, bottom = dt.SCREEN_SIZE[0] - width, dt.SCREEN_SIZE[1] - height
-            for corner in [(0, 0), (right, 0), (0, bottom), (right, bottom), (right // 2, 0)]:
+            corners = app.corners()
+            top_middle = (corners[1][0] // 2, 0)
+            for corner in corners + [top_middle]:
                 with self.subTest(scale=scale, corner=corner):
                     app.move(*corner)
                     app.set_box("Text1", "abc")

@@ -119,9 +119,8 @@ class Driving:
 
         # The warning opens beside the window's frame, wherever the window is, leaving its
         # controls in sight and within reach.
-        width, height = app.frame_geometry()[2:]
-        right, bottom = dt.SCREEN_SIZE[0] - width, dt.SCREEN_SIZE[1] - height
-        for corner in [(0, 0), (right, bottom)]:
+        top_left, _, _, bottom_right = app.corners()
+        for corner in [top_left, bottom_right]:
             with self.subTest(corner=corner):
                 app.move(*corner)
                 app.set_box("Text1", "abc")
