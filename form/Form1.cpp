@@ -449,8 +449,8 @@ void Form1::placeControls()
 void Form1::fitCaptions()
 {
     const QString face = QFontInfo(font()).family();
-    const bool drawnWidths = std::any_of(drawnWidthFamilies.begin(), drawnWidthFamilies.end(),
-                                         [&face](const char *family) { return face == family; });
+    const bool drawnWidths = std::ranges::any_of(
+        drawnWidthFamilies, [&face](const char *family) { return face == family; });
     for (QWidget *control : std::array<QWidget *, 3> {Label1, Label2, Command1}) {
         if (drawnWidths && control != Command1)
             continue;
