@@ -127,11 +127,12 @@ public:
         : QValidator(parent), m_refused(std::move(refused))
     { }
 
+    // The refusal is reported once the edit has been undone, not from inside it.
     State validate(QString &text, int & /*position*/) const override
     {
         if (text.size() <= boxCapacity)
             return Acceptable;
-        m_refused();
+        QMetaObject::invokeMethod(parent(), m_refused, Qt::QueuedConnection);
         return Invalid;
     }
 
@@ -401,17 +402,11 @@ void Form1::createControls()
 void Form1::refuseCutInsertions(QLineEdit *box, const QString &name)
 {
     box->setMaxLength(boxCapacity + 1);
-    // Reported once the edit has been undone, not from inside it.
-    auto refused = [this, box, name] {
-        QMetaObject::invokeMethod(
-            this,
-            [this, box, name] {
-                showWarning(tr("%1 holds up to %2 characters, and that would not fit whole: it "
-                               "is left as it was.")
-                                .arg(name, QLocale().toString(boxCapacity)),
-                            box, false);
-            },
-            Qt::QueuedConnection);
+    const auto refused = [this, box, name] {
+        showWarning(tr("%1 holds up to %2 characters, and that would not fit whole: it is left "
+                       "as it was.")
+                        .arg(name, QLocale().toString(boxCapacity)),
+                    box, false);
     };
     box->setValidator(new WholeInsertions(refused, box));
 }
