@@ -77,8 +77,7 @@ QString fitted(const QString &text, const QFont &font, qreal room)
     // Set between left-to-right marks: between digits of a right-to-left script, the bidi rules
     // would read it as a part of their right-to-left run and draw the tail before the head.
     constexpr QChar leftToRightMark(0x200E);
-    const QString tail
-        = leftToRightMark + ellipsis + leftToRightMark + (measurable ? text.mid(kept) : QString());
+    const QString tail = leftToRightMark + ellipsis + leftToRightMark + text.mid(kept);
     const qreal keptWidth
         = measurable ? line.naturalTextWidth() - line.cursorToX(static_cast<int>(kept)) : 0.0;
     const qreal tailWidth = ellipsisWidth + keptWidth;
@@ -100,9 +99,8 @@ bool ResultBox::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         if (shownText() != text()) {
-            const QString whole = text().size() <= longestShown
-                ? text()
-                : text().left(longestShown - 1) + QChar(0x2026);
+            const QString whole
+                = text().size() <= longestShown ? text() : text().left(longestShown - 1) + ellipsis;
             QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole, this);
         } else
             QToolTip::hideText();
