@@ -126,8 +126,9 @@ class Desktop:
 
     def _start_x_server(self):
         read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "x".join(map(str, SCREEN_SIZE)) + "x24",
-                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
+        screen = f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24"
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         return ":" + self._read_line(read_end, "Xvfb")
 
@@ -269,11 +270,16 @@ class Skarvel:
         self.key("Return")
         wait_for(lambda: self.warning() is None, "the warning box to close")
 
-    def click(self, control, scale=None):
+    def control_geometry(self, control, scale=None):
+        """Where a control is on the screen, at the scale the program runs at or the one given."""
         scale = scale or self.scale
         left, top, width, height = LAYOUT[control]
-        x = self.origin[0] + (left + width // 2) * scale
-        y = self.origin[1] + (top + height // 2) * scale
+        return (self.origin[0] + left * scale, self.origin[1] + top * scale, width * scale,
+                height * scale)
+
+    def click(self, control, scale=None):
+        left, top, width, height = self.control_geometry(control, scale)
+        x, y = left + width // 2, top + height // 2
         self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
     def park_mouse(self):
@@ -400,10 +406,9 @@ def warning_faults(app, warning, framed_on_screen=True):
     left, top, w, h = (x, y, width, height) if framed_on_screen else app.client_geometry(warning)
     if left < 0 or top < 0 or left + w > SCREEN_SIZE[0] or top + h > SCREEN_SIZE[1]:
         faults.append(f"the warning at {(left, top, w, h)} is not all on the screen")
-    for name, (left, top, w, h) in LAYOUT.items():
-        left, top = app.origin[0] + left * app.scale, app.origin[1] + top * app.scale
-        if x < left + w * app.scale and left < x + width and y < top + h * app.scale \
-                and top < y + height:
+    for name in LAYOUT:
+        left, top, w, h = app.control_geometry(name)
+        if x < left + w and left < x + width and y < top + h and top < y + height:
             faults.append(f"the warning at {(x, y, width, height)} lies over {name}")
     return faults
 

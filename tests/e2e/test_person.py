@@ -26,6 +26,14 @@ class PersonTest(unittest.TestCase):
         self.app = DESKTOP.launch(BINARY)
         self.addCleanup(self.app.stop)
 
+    def app_at(self, scale):
+        """The program at a scale: this test's own at 1, another started for it at 2."""
+        if scale == 1:
+            return self.app
+        app = DESKTOP.launch(BINARY, scale=scale)
+        self.addCleanup(app.stop)
+        return app
+
     def calculate(self, frequency):
         self.app.set_box("Text1", frequency)
         self.app.click("Command1")
@@ -54,27 +62,23 @@ class PersonTest(unittest.TestCase):
         length = "6.685714285714286e-07"
         for scale in [1, 2]:
             with self.subTest(scale=scale):
-                app = self.app if scale == 1 else DESKTOP.launch(BINARY, scale=scale)
-                if app is not self.app:
-                    self.addCleanup(app.stop)
+                app = self.app_at(scale)
                 left, top, width, height = (v * scale for v in dt.LAYOUT["Text2"])
                 box = lambda: app.screenshot().crop(left, top, width, height).rgb
-                app.click("Text1", scale)
-                app.key("ctrl+a")
-                app.type("7e8")
-                app.click("Command1", scale)  # the focus stays on Calculate
+                app.set_box("Text1", "7e8")
+                app.click("Command1")  # the focus stays on Calculate
                 app.park_mouse()
                 drawn = box()
-                app.click("Text2", scale)
+                app.click("Text2")
                 app.key("ctrl+a")
                 self.assertEqual(app.copied(length), length)
                 # What the box drew is its leading digits, an ellipsis and the exponent: the
                 # same picture as that text pasted into the box, which it fits.
                 for digits in range(len(length) - 4, 0, -1):
                     DESKTOP.offer_clipboard(length[:digits] + "\u2026e-07")
-                    app.click("Text2", scale)
+                    app.click("Text2")
                     app.key("ctrl+a", "ctrl+v")
-                    app.click("Text1", scale)
+                    app.click("Text1")
                     app.park_mouse()
                     if box() == drawn:
                         break
@@ -102,9 +106,7 @@ class PersonTest(unittest.TestCase):
 
     def test_the_warning_leaves_the_window_in_sight(self):
         for scale in [1, 2]:
-            app = self.app if scale == 1 else DESKTOP.launch(BINARY, scale=scale)
-            if app is not self.app:
-                self.addCleanup(app.stop)
+            app = self.app_at(scale)
             corners = app.corners()
             top_middle = (corners[1][0] // 2, 0)
             for corner in corners + [top_middle]:
