@@ -44,18 +44,16 @@ constexpr int fontPixels = 11;
 constexpr int narrowestStretch = QFont::Condensed;
 constexpr int smallestFontPixels = 9;
 
-// Whether a family is installed only in sizes other than this one. Windows's own "MS Sans Serif"
-// (and wine's copy of it) is such a bitmap face, 13 pixels at its smallest.
-bool onlyInOtherSizes(const QString &family, int pixelSize)
+// Whether an installed family can draw at this size. Windows's own "MS Sans Serif" (and wine's
+// copy of it) is a bitmap face, 13 pixels at its smallest, and cannot.
+bool drawsAtSize(const QString &family, int pixelSize)
 {
-    // A family that is not installed is not one either. Resolving a font for it would only
-    // load a stand-in, at a cost the window's start need not pay.
-    if (!QFontDatabase::families().contains(family) || QFontDatabase::isSmoothlyScalable(family))
-        return false;
+    if (QFontDatabase::isSmoothlyScalable(family))
+        return true;
     QFont font(family);
     font.setPixelSize(pixelSize);
     const QFontInfo resolved(font);
-    return resolved.family() == family && resolved.pixelSize() != pixelSize;
+    return resolved.family() == family && resolved.pixelSize() == pixelSize;
 }
 
 // The face the window was drawn with, and faces of the same widths.
@@ -67,13 +65,22 @@ constexpr std::array<const char *, 4> drawnWidthFamilies {"MS Sans Serif", "Micr
 // the window's size.
 QFont windowFont()
 {
-    QStringList families;
-    for (const char *family : drawnWidthFamilies) {
-        if (!onlyInOtherSizes(QLatin1String(family), fontPixels))
-            families << QLatin1String(family);
+    // Only installed families are asked for where one of them can draw: for each family that is
+    // not installed, Qt has fontconfig sort every font on the machine in search of a stand-in,
+    // the dearest step of the window's start. Where none can, the names still go to fontconfig,
+    // whose stand-in for them is a sans serif face.
+    const QStringList installed = QFontDatabase::families();
+    QStringList drawable;
+    QStringList missing;
+    for (const char *name : drawnWidthFamilies) {
+        const QString family = QLatin1String(name);
+        if (!installed.contains(family))
+            missing << family;
+        else if (drawsAtSize(family, fontPixels))
+            drawable << family;
     }
     QFont font;
-    font.setFamilies(families);
+    font.setFamilies(drawable.isEmpty() ? missing : drawable);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(fontPixels);
     return font;
