@@ -220,18 +220,6 @@ bool respellInAscii(std::string_view text, const NumberSpelling &spelling, std::
     return true;
 }
 
-// Whether the text is already in the scanner's spelling: ASCII, with none of the locale's own
-// signs in it. Most text is typed so, and is then read as it stands, without a copy.
-bool readsAsItStands(std::string_view text, const NumberSpelling &spelling)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return (spelling.decimalSeparator == "." || text.find(spelling.decimalSeparator) == text.npos)
-        && (spelling.minusSign == "-" || text.find(spelling.minusSign) == text.npos);
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -310,17 +298,20 @@ int decimalDigitValue(char32_t c)
 Frequency parseFrequency(std::string_view text, const NumberSpelling &spelling)
 {
     const std::string_view trimmed = trimBlanks(text);
+    // Most text is typed in ASCII, and the conversion reads only ASCII: where it reads the whole
+    // text, that holds nothing of the locale's own signs, and it is the number.
+    std::errc error = std::errc::invalid_argument;
+    double value = startsAsDecimalNumber(trimmed) ? nearestDouble(trimmed, error) : 0.0;
+    std::string_view ascii = trimmed;
     std::string respelt;
-    if (!readsAsItStands(trimmed, spelling) && !respellInAscii(trimmed, spelling, respelt))
-        return {0.0, Failure::NotANumber};
-    const std::string_view ascii = respelt.empty() ? trimmed : std::string_view(respelt);
-    if (!startsAsDecimalNumber(ascii))
-        return {0.0, Failure::NotANumber};
-
-    std::errc error {};
-    const double value = nearestDouble(ascii, error);
-    if (error != std::errc())
-        return {0.0, Failure::NotANumber};
+    if (error != std::errc()) {
+        if (!respellInAscii(trimmed, spelling, respelt) || !startsAsDecimalNumber(respelt))
+            return {0.0, Failure::NotANumber};
+        ascii = respelt;
+        value = nearestDouble(ascii, error);
+        if (error != std::errc())
+            return {0.0, Failure::NotANumber};
+    }
     if (pointMayGroup(trimmed, ascii, spelling)) {
         std::string grouped(ascii);
         grouped.erase(grouped.find('.'), 1);
@@ -370,8 +361,8 @@ Length dipoleLength(std::string_view frequencyText, const NumberSpelling &spelli
     if (frequency.failure == Failure::PointMayGroup) {
         return {{},
                 frequency.failure,
-                formatNumber(frequency.megahertz, spelling),
-                formatNumber(frequency.groupedMegahertz, spelling)};
+                Readings {formatNumber(frequency.megahertz, spelling),
+                          formatNumber(frequency.groupedMegahertz, spelling)}};
     }
     if (frequency.failure != Failure::None)
         return {{}, frequency.failure};

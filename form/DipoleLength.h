@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,12 +39,16 @@ struct Frequency {
     double groupedMegahertz = 0.0; // with PointMayGroup: the reading with the point a group mark
 };
 
+// The frequency's two readings where its point may group digits, as the spelling writes them.
+struct Readings {
+    std::string asDecimal;
+    std::string asGrouped;
+};
+
 struct Length {
     std::string feet; // UTF-8, set only when failure is None
     Failure failure = Failure::None;
-    // With PointMayGroup: the frequency's two readings, as the spelling writes them.
-    std::string asDecimal {};
-    std::string asGrouped {};
+    std::optional<Readings> readings {}; // set only with PointMayGroup
 };
 
 // Reads a frequency the way a person types one: surrounding blanks (Unicode spaces too), an

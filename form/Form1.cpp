@@ -275,8 +275,8 @@ QString explanation(const Dipole::Length &length, const QString &frequencyText,
     case Dipole::Failure::PointMayGroup:
         // A length a thousand times off would look as good as the right one: the user decides.
         return Form1::tr("%1 could be %2 or %3 MHz: type one of them.")
-            .arg(frequency, isolated(QString::fromStdString(length.asDecimal)),
-                 isolated(QString::fromStdString(length.asGrouped)));
+            .arg(frequency, isolated(QString::fromStdString(length.readings->asDecimal)),
+                 isolated(QString::fromStdString(length.readings->asGrouped)));
     case Dipole::Failure::None:
         break;
     }

@@ -384,8 +384,9 @@ void TestDipoleLength::pointThatMayGroup()
     }
     QCOMPARE(length.failure, Failure::PointMayGroup);
     QVERIFY(length.feet.empty());
-    QCOMPARE(QByteArray::fromStdString(length.asDecimal), asDecimal);
-    QCOMPARE(QByteArray::fromStdString(length.asGrouped), asGrouped);
+    QVERIFY(length.readings);
+    QCOMPARE(QByteArray::fromStdString(length.readings->asDecimal), asDecimal);
+    QCOMPARE(QByteArray::fromStdString(length.readings->asGrouped), asGrouped);
 }
 
 QTEST_APPLESS_MAIN(TestDipoleLength)

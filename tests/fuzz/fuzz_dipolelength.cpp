@@ -213,7 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (locale.spelling.groupSeparator == "." && !decimalComma && pointCouldGroup(plain)) {
         check(length.failure == Dipole::Failure::PointMayGroup, "a point that may group was read",
               text);
-        check(!length.asDecimal.empty() && !length.asGrouped.empty(), "readings missing", text);
+        check(length.readings && !length.readings->asDecimal.empty()
+                  && !length.readings->asGrouped.empty(),
+              "readings missing", text);
         return 0;
     }
     check(length.failure != Dipole::Failure::PointMayGroup, "a point called a group mark", text);
