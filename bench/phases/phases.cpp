@@ -4,6 +4,7 @@
 // of the start took after it, in the order the program takes them, then quits.
 #include "form/Form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QTest>
@@ -33,14 +34,20 @@ int main(int argc, char *argv[])
     const double applicationBuilt = nowMs();
     QFontDatabase::families();
     const double fontsKnown = nowMs();
+    // Qt starts its bridge to assistive technology, on the session bus, at the first change a
+    // screen reader could be told of: in the program, the first caption a control is given.
+    QAccessible::isActive();
+    const double accessibilityStarted = nowMs();
     Form1 window;
     const double windowBuilt = nowMs();
     window.show();
     const bool exposed = QTest::qWaitForWindowExposed(&window);
     const double shown = nowMs();
 
-    std::printf("libraries=%.2f application=%.2f fonts=%.2f window=%.2f show=%.2f exposed=%d\n",
+    std::printf("libraries=%.2f application=%.2f fonts=%.2f accessibility=%.2f window=%.2f "
+                "show=%.2f exposed=%d\n",
                 entered - start, applicationBuilt - entered, fontsKnown - applicationBuilt,
-                windowBuilt - fontsKnown, shown - windowBuilt, exposed ? 1 : 0);
+                accessibilityStarted - fontsKnown, windowBuilt - accessibilityStarted,
+                shown - windowBuilt, exposed ? 1 : 0);
     return 0;
 }
