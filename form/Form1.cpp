@@ -272,11 +272,13 @@ QString explanation(const Dipole::Length &length, const QString &frequencyText,
         return Form1::tr("%1 is too large a frequency: it is beyond the largest number that can "
                          "be calculated with.")
             .arg(frequency);
-    case Dipole::Failure::PointMayGroup:
+    case Dipole::Failure::PointMayGroup: {
         // A length a thousand times off would look as good as the right one: the user decides.
+        const Dipole::Readings readings = length.readings.value_or(Dipole::Readings {});
         return Form1::tr("%1 could be %2 or %3 MHz: type one of them.")
-            .arg(frequency, isolated(QString::fromStdString(length.readings->asDecimal)),
-                 isolated(QString::fromStdString(length.readings->asGrouped)));
+            .arg(frequency, isolated(QString::fromStdString(readings.asDecimal)),
+                 isolated(QString::fromStdString(readings.asGrouped)));
+    }
     case Dipole::Failure::None:
         break;
     }
