@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "form/Form1.h"
 
+#include "form/DipoleLength.h"
 #include "form/ResultBox.h"
 
 #include <QAccessibleWidget>

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "form/DipoleLength.h"
-
 #include <QPointer>
 #include <QWidget>
 
