@@ -264,15 +264,15 @@ bool pointMayGroup(std::string_view text, std::string_view ascii, const NumberSp
         && ascii.find_first_not_of("0123456789.") == ascii.npos;
 }
 
-// The nearest double to an ASCII text that starts as a decimal number; an error where the rest
-// of it is not one.
-double nearestDouble(std::string_view ascii, std::errc &error)
+// The nearest double to a text that starts as a decimal number; an error where the rest of it is
+// not one, a character beyond ASCII included.
+double nearestDouble(std::string_view text, std::errc &error)
 {
     // fast_float rounds correctly however many digits there are, and takes no leading '+'.
     // Beyond the range of a double, newer releases report result_out_of_range and older ones
     // nothing; both give the infinity or zero the value rounds to, which tells the two apart.
-    const char *first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
-    const char *last = ascii.data() + ascii.size();
+    const char *first = text.data() + (text.front() == '+' ? 1 : 0);
+    const char *last = text.data() + text.size();
     double value = 0.0;
     const auto result = fast_float::from_chars(first, last, value);
     error = result.ptr != last                        ? std::errc::invalid_argument
