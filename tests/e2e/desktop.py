@@ -146,13 +146,26 @@ class Desktop:
                        env=self.env, check=True, capture_output=True, timeout=10)
 
     def _start_window_manager(self):
+        """Starts openbox and waits until it manages windows. It names itself on the root
+        window early in its start, before it has set up its desktops and entered its event
+        loop: a window shown in that time is never mapped. Only the event loop changes the
+        number of desktops, so one desktop more and back again shows it running; a switch of
+        desktop would show a notice over the screen for a second."""
         self.spawn(["openbox", "--sm-disable"], env=self.env)
 
-        def managed():
-            out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-            return "window id" in out
+        def desktops():
+            out = self.run("xdotool", "get_num_desktops", check=False).strip()
+            return int(out) if out.isdigit() else None
 
-        wait_for(managed, "the window manager")
+        def now_has(number):
+            # Asked again until done: until openbox has listed what it supports, xdotool
+            # refuses to ask.
+            self.run("xdotool", "set_num_desktops", str(number), check=False)
+            return desktops() == number
+
+        configured = wait_for(desktops, "the window manager's desktops")
+        for number in (configured + 1, configured):
+            wait_for(lambda: now_has(number), f"the window manager to make {number} desktops")
 
     def stop(self):
         for process in reversed(self._groups):
@@ -213,8 +226,37 @@ class Skarvel:
         self.desktop = desktop
         self.process = process
         self.scale = scale
-        self.window = wait_for(self._main_window, "the Skarvel window")
+        self._launched = time.monotonic()
+        try:
+            self.window = wait_for(self._main_window, "the Skarvel window")
+        except AssertionError as timeout:
+            raise AssertionError(f"{timeout}; {self._why_no_window()}") from None
         self.origin = self.client_geometry()[:2]
+
+    def _why_no_window(self):
+        """What a start that showed no window was doing when the wait ran out, and whether the
+        window came late or never."""
+        if self.process.poll() is not None:
+            return f"Skarvel exited with status {self.process.returncode}"
+        pid = self.process.pid
+        threads = []
+        for task in sorted(os.listdir(f"/proc/{pid}/task")):
+            try:
+                with open(f"/proc/{pid}/task/{task}/comm") as comm, \
+                        open(f"/proc/{pid}/task/{task}/wchan") as wchan:
+                    threads.append(f"{comm.read().strip()} in {wchan.read().strip() or '-'}")
+            except OSError:
+                pass
+        windows = self.desktop.run("xdotool", "search", "--all", "--pid", str(pid),
+                                   check=False).split()
+        state = (f"then {len(windows)} X windows of its own, {self.cpu_seconds():.2f} s of "
+                 f"processor used, threads {', '.join(threads)}")
+        try:
+            wait_for(self._main_window, "the Skarvel window, late", timeout=30)
+            came = "its window showed"
+        except AssertionError:
+            came = "no window showed in"
+        return f"{state}; {came} {time.monotonic() - self._launched:.1f} s after launch"
 
     def _visible_windows(self):
         out = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
