@@ -123,8 +123,35 @@ release_legs() {
 }
 
 build_and_test() {
+    rm -f "build/$1/failed-tests.txt"
     build "$1"
-    ctest --preset "$1"
+    ctest --preset "$1" || { note_failed_tests "build/$1"; return 1; }
+}
+
+# A run's output is long, and a reader of its last lines (CI's, or a contributor's scrollback)
+# should still see which tests failed and why: each failed test's last lines, less QtTest's lines
+# for passed cases and its messages, are kept beside its build and printed under the table of legs.
+note_failed_tests() {
+    local results=$1/Testing/Temporary name
+    [ -f "$results/LastTestsFailed.log" ] || return 0
+    while IFS=: read -r _ name; do
+        echo "--- $(basename "$1"): $name failed; its last lines:"
+        awk -v name="$name" '
+            /^[0-9]+\/[0-9]+ Test: / { current = substr($0, index($0, "Test: ") + 6) }
+            current == name && /^<end of output>$/ { reading = 0 }
+            reading && !/^(PASS|QWARN|QDEBUG|QINFO) +: / { kept[n++ % 30] = $0 }
+            current == name && /^Output:$/ { reading = 1; getline }
+            END { for (i = (n > 30 ? n - 30 : 0); i < n; i++) print kept[i % 30] }
+        ' "$results/LastTest.log"
+    done <"$results/LastTestsFailed.log" >"$1/failed-tests.txt"
+}
+
+leg_table_and_failures() {
+    local notes
+    leg_table
+    for notes in build/{dev,asan,fuzz,windows}/failed-tests.txt; do
+        [ ! -s "$notes" ] || { echo; cat "$notes"; }
+    done
 }
 
 # This release's legs, then the other release's in a root of it, which prints its own table too.
@@ -133,7 +160,7 @@ run_tests() {
     leg "Debian $other_release root" scripts/release-root.sh "$other_release" \
         scripts/dev.sh test-release
     echo
-    leg_table
+    leg_table_and_failures
     return "$legs_failed"
 }
 
@@ -149,8 +176,9 @@ build_windows_packages() {
 
 # Those packages, and the Windows build's tests, under wine.
 run_windows_tests() {
+    rm -f build/windows/failed-tests.txt
     build_windows_packages
-    ctest --preset windows
+    ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
 # What this release needs: with the Windows tools where the Windows program is built.
@@ -166,7 +194,7 @@ bench_packages=packaging/debian-packages-bench.txt
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
 test) ask_for_root_once && release_packages && generate_test_locales && run_tests ;;
-test-release) release_packages && generate_test_locales && release_legs && leg_table && exit "$legs_failed" ;;
+test-release) release_packages && generate_test_locales && release_legs && leg_table_and_failures && exit "$legs_failed" ;;
 windows)
     if [ "$this_release" = "$windows_release" ]; then
         install_missing_packages "$packages" "$windows_packages" && build_windows_packages
