@@ -13,7 +13,9 @@ int main(int argc, char *argv[])
     // Wayland desktops match the window to its menu entry by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(SKARVEL_APP_ID));
 
-    Form1 window;
+    // The empty window goes on the screen first: the desktop maps it while its controls are
+    // made and their fonts loaded.
+    Form1 window(Form1::Controls::AfterFirstPaint);
     window.show();
     return QApplication::exec();
 }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +37,10 @@ constexpr int pixels(int twips)
 {
     return twips / twipsPerPixel;
 }
+
+// The window's inside, in twips; where the controls go in it is Form1::placeControls's table.
+constexpr int clientWidth = 3270;
+constexpr int clientHeight = 1740;
 
 // The window's faces are 8.25 pt at 96 dots per inch: 11 pixels. Set in pixels, text scales by
 // exactly the factor the layout does, whatever font resolution the desktop reports.
@@ -365,12 +370,34 @@ QAccessibleInterface *accessibleWindow(const QString &className, QObject *object
 
 } // namespace
 
-Form1::Form1(QWidget *parent) : QWidget(parent)
+Form1::Form1(QWidget *parent) : Form1(Controls::AtOnce, parent)
+{ }
+
+Form1::Form1(Controls made, QWidget *parent) : QWidget(parent)
 {
     static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleWindow), true);
     Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Skarvel"));
+    // The controls were drawn for this size alone: a larger window is empty space (a tiling
+    // desktop would stretch it to the screen), a smaller one hides them.
+    setFixedSize(pixels(clientWidth), pixels(clientHeight));
+    if (made == Controls::AfterFirstPaint)
+        controlsAwaitFirstPaint = true;
+    else
+        makeControls();
+}
+
+bool Form1::event(QEvent *event)
+{
+    // Made after the paint has been put on the screen, not while the window is painting.
+    if (event->type() == QEvent::Paint && std::exchange(controlsAwaitFirstPaint, false))
+        QMetaObject::invokeMethod(this, &Form1::makeControls, Qt::QueuedConnection);
+    return QWidget::event(event);
+}
+
+void Form1::makeControls()
+{
     setFont(windowFont());
     // Fonts do not pass from a window to the windows it opens: the warning draws in the
     // window's face only as the application's.
@@ -380,6 +407,11 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     fitCaptions();
     chainFocus();
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    // A window shows the controls it has when it is shown, not those made in it afterwards.
+    if (isVisible()) {
+        for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            control->show();
+    }
 }
 
 void Form1::createControls()
@@ -436,16 +468,11 @@ void Form1::placeControls()
         {Text2,    360,  1200, 1335, 375},
     }};
     // clang-format on
-    constexpr int clientWidth = 3270;
-    constexpr int clientHeight = 1740;
 
     for (const Placement &row : layout) {
         row.control->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width),
                                  pixels(row.height));
     }
-    // The controls were drawn for this size alone: a larger window is empty space (a tiling
-    // desktop would stretch it to the screen), a smaller one hides them.
-    setFixedSize(pixels(clientWidth), pixels(clientHeight));
 }
 
 // A label's caption was drawn to fit it in a face of the drawn widths, and is measured only in

@@ -16,9 +16,19 @@ class Form1 : public QWidget
     Q_OBJECT
 
 public:
+    // When the window makes its controls. Making them loads the window's fonts, which an empty
+    // window does not need: the program makes them once the window is first painted, so that
+    // the desktop maps the window without waiting for the fonts.
+    enum class Controls { AtOnce, AfterFirstPaint };
+
     explicit Form1(QWidget *parent = nullptr);
+    explicit Form1(Controls made, QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
+    void makeControls();
     void createControls();
     void placeControls();
     void fitCaptions();
@@ -38,4 +48,5 @@ private:
     QPointer<QMessageBox> warning;
     QLineEdit *warningAbout = nullptr;
     bool warningSelects = false;
+    bool controlsAwaitFirstPaint = false;
 };

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Where Skarvel's start-up goes, timed inside the program: the launcher puts the monotonic time
 // just before it starts the program in SKARVEL_LAUNCHED_NS, and this prints how long each step
-// of the start took after it, in the order the program takes them, then quits.
+// of the start took after it, then quits. The program meets the font database and Qt's bridge to
+// assistive technology only as it makes its controls; here they are started ahead of the window,
+// so that each is timed alone.
 #include "form/Form1.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
-#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,21 @@ double nowMs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+// When a window is first painted.
+class FirstPaint : public QObject
+{
+public:
+    double at = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at == 0)
+            at = nowMs();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -38,16 +54,21 @@ int main(int argc, char *argv[])
     // screen reader could be told of: in the program, the first caption a control is given.
     QAccessible::isActive();
     const double accessibilityStarted = nowMs();
-    Form1 window;
-    const double windowBuilt = nowMs();
+    // As the program does: the window is shown empty, and makes its controls once painted.
+    Form1 window(Form1::Controls::AfterFirstPaint);
+    FirstPaint firstPaint;
+    window.installEventFilter(&firstPaint);
     window.show();
-    const bool exposed = QTest::qWaitForWindowExposed(&window);
-    const double shown = nowMs();
+    // Its controls are made in one go, in one event's handling.
+    while (!window.findChild<QWidget *>(QStringLiteral("Command1")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double controlsMade = nowMs();
+    const double shown = firstPaint.at;
 
-    std::printf("libraries=%.2f application=%.2f fonts=%.2f accessibility=%.2f window=%.2f "
-                "show=%.2f exposed=%d\n",
+    std::printf("libraries=%.2f application=%.2f fonts=%.2f accessibility=%.2f show=%.2f "
+                "controls=%.2f painted=%d\n",
                 entered - start, applicationBuilt - entered, fontsKnown - applicationBuilt,
-                accessibilityStarted - fontsKnown, windowBuilt - accessibilityStarted,
-                shown - windowBuilt, exposed ? 1 : 0);
+                accessibilityStarted - fontsKnown, shown - accessibilityStarted,
+                controlsMade - shown, shown > 0 ? 1 : 0);
     return 0;
 }

@@ -232,6 +232,14 @@ class Skarvel:
         except AssertionError as timeout:
             raise AssertionError(f"{timeout}; {self._why_no_window()}") from None
         self.origin = self.client_geometry()[:2]
+        # The window is mapped empty and its controls drawn a moment later; a person starts
+        # once they see them.
+        wait_for(self._drawn, "the Skarvel window's controls drawn")
+
+    def _drawn(self):
+        """Whether the window shows more than one colour, its empty background."""
+        rgb = self.screenshot().rgb
+        return rgb != rgb[:3] * (len(rgb) // 3)
 
     def _why_no_window(self):
         """What a start that showed no window was doing when the wait ran out, and whether the

@@ -59,6 +59,10 @@ class ScreenReaderTest(unittest.TestCase):
         application = accessible_application(app.process.pid)
         window = dt.wait_for(lambda: find_role(application, pyatspi.ROLE_FRAME, "Skarvel"),
                              "the window on the accessibility bus")
+        # The window is shown before its controls are made, and a reader meets them as they
+        # come; the focus goes to Calculate once it is there.
+        dt.wait_for(lambda: find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate"),
+                    "the window's controls on the accessibility bus")
         return app, application, window
 
     def test_names_roles_and_actions(self):
@@ -74,7 +78,8 @@ class ScreenReaderTest(unittest.TestCase):
         action = button.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         self.assertIn("Press", names)
-        self.assertTrue(button.getState().contains(pyatspi.STATE_FOCUSED))
+        dt.wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED),
+                    "the focus on Calculate")
 
     def test_calculates_through_the_accessible_interfaces(self):
         _, _, window = self.launch()

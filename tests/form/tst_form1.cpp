@@ -184,6 +184,9 @@ private slots:
 
     void layoutInTwips_data();
     void layoutInTwips();
+    void controlsMadeAfterFirstPaint_data();
+    void controlsMadeAfterFirstPaint();
+    void madeAfterFirstPaintItStartsOnCalculate();
     void startTexts_data();
     void startTexts();
     void fonts_data();
@@ -269,6 +272,46 @@ void TestForm1::layoutInTwips()
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(inTwips(control->geometry()), twips);
+}
+
+// The program's own window makes its controls once it has been painted empty: they must come out
+// as those of a window that makes them at once, and be shown.
+void TestForm1::controlsMadeAfterFirstPaint_data()
+{
+    layoutInTwips_data();
+}
+
+void TestForm1::controlsMadeAfterFirstPaint()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+
+    const Form1 atOnce;
+    Form1 form(Form1::Controls::AfterFirstPaint);
+    QVERIFY(!form.findChild<QWidget *>(name));
+    QCOMPARE(form.size(), atOnce.size());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(form.findChild<QWidget *>(name));
+    const auto *made = form.findChild<QWidget *>(name);
+    const auto *reference = atOnce.findChild<QWidget *>(name);
+    QVERIFY(made->isVisible());
+    QCOMPARE(inTwips(made->geometry()), twips);
+    QCOMPARE(made->font(), reference->font());
+    QCOMPARE(made->property("text"), reference->property("text"));
+}
+
+void TestForm1::madeAfterFirstPaintItStartsOnCalculate()
+{
+    Form1 form(Form1::Controls::AfterFirstPaint);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_VERIFY(form.findChild<QPushButton *>("Command1"));
+    auto *command1 = form.findChild<QPushButton *>("Command1");
+    QCOMPARE(QApplication::focusWidget(), command1);
+    form.findChild<QLineEdit *>("Text1")->setText("7");
+    QTest::keyClick(command1, Qt::Key_Return);
+    QCOMPARE(form.findChild<QLineEdit *>("Text2")->text(), "66.85714285714286");
 }
 
 void TestForm1::startTexts_data()
