@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -19,7 +21,7 @@ public:
     // When the window makes its controls. Making them loads the window's fonts, which an empty
     // window does not need: the program makes them once the window is first painted, so that
     // the desktop maps the window without waiting for the fonts.
-    enum class Controls { AtOnce, AfterFirstPaint };
+    enum class Controls : std::uint8_t { AtOnce, AfterFirstPaint };
 
     explicit Form1(QWidget *parent = nullptr);
     explicit Form1(Controls made, QWidget *parent = nullptr);
