@@ -298,11 +298,17 @@ class Skarvel:
         return [(0, 0), (right, 0), (0, bottom), (right, bottom)]
 
     def move(self, x, y):
-        """Moves the window's frame to x, y, as a person drags it there."""
+        """Moves the window's frame to x, y, as a person drags it there, and waits until it
+        stands there. xdotool's --sync does not wait for a move of 50 pixels or less up or
+        down: it returns before a move along the screen's width, and clicks would miss."""
         frame_x, frame_y, _, _ = self.frame_geometry()
         client_x, client_y, _, _ = self.client_geometry()
         x, y = x + client_x - frame_x, y + client_y - frame_y
-        self.desktop.run("xdotool", "windowmove", "--sync", self.window, str(x), str(y))
+        self.desktop.run("xdotool", "windowmove", self.window, str(x), str(y))
+        # Read back where the window manager put it, rather than trust the point asked for.
+        if (x, y) != (client_x, client_y):
+            wait_for(lambda: self.client_geometry()[:2] != (client_x, client_y),
+                     f"the window to move to {x}, {y}")
         self.origin = self.client_geometry()[:2]
 
     def title(self):
