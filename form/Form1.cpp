@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "form/Form1.h"
 
+#include "form/Accessibility.h"
 #include "form/DipoleLength.h"
 #include "form/ResultBox.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -359,15 +359,6 @@ protected:
     }
 };
 
-// Qt presents a top-level plain widget to assistive technology as a bare pane; screen readers
-// announce a window, its title included, only for the window role.
-QAccessibleInterface *accessibleWindow(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("Form1") && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 Form1::Form1(QWidget *parent) : Form1(Controls::AtOnce, parent)
@@ -375,8 +366,8 @@ Form1::Form1(QWidget *parent) : Form1(Controls::AtOnce, parent)
 
 Form1::Form1(Controls made, QWidget *parent) : QWidget(parent)
 {
-    static const bool accessibleAsWindow = (QAccessible::installFactory(accessibleWindow), true);
-    Q_UNUSED(accessibleAsWindow);
+    static const bool accessibilityInstalled = (Accessibility::install(), true);
+    Q_UNUSED(accessibilityInstalled);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Skarvel"));
     // The controls were drawn for this size alone: a larger window is empty space (a tiling
@@ -405,22 +396,25 @@ void Form1::makeControls()
     createControls();
     placeControls();
     fitCaptions();
-    chainFocus();
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     // A window shows the controls it has when it is shown, not those made in it afterwards.
     if (isVisible()) {
         for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             control->show();
     }
+    // Given to a hidden control, the focus would be given again as it shows, and a screen reader
+    // told twice.
+    chainFocus();
+    fillBoxes();
 }
 
 void Form1::createControls()
 {
     Label1 = new QLabel(tr("Frequency MHz"), this);
-    Text1 = new QLineEdit(tr("Text1"), this);
+    Text1 = new QLineEdit(this);
     Command1 = new QPushButton(tr("Calculate"), this);
     Label2 = new QLabel(tr("Dipole Length in feet"), this);
-    Text2 = new ResultBox(tr("Text2"), this);
+    Text2 = new ResultBox(this);
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -499,6 +493,15 @@ void Form1::chainFocus()
     Command1->setFocus();
 }
 
+// The boxes are filled once the focus is on Calculate. A window made active before its controls
+// has a screen reader's attention: Orca 43 takes a box whose text changes in it for the focus,
+// and then does not say Calculate.
+void Form1::fillBoxes()
+{
+    Text1->setText(tr("Text1"));
+    Text2->setText(tr("Text2"));
+}
+
 void Form1::Command1_Click()
 {
     const QString frequency = Text1->text();
@@ -518,16 +521,10 @@ void Form1::Command1_Click()
 
 // The focus stays on Calculate, so a screen reader would not read the new length by itself. It is
 // told once, politely, after what it is saying; a failure says nothing here, as the warning is an
-// alert of its own. Qt before 6.8 has no announcements.
+// alert of its own.
 void Form1::announceLength()
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleAnnouncementEvent announcement(Text2, tr("%1 feet").arg(Text2->text()));
-    announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
-    QAccessible::updateAccessibility(&announcement);
-#endif
+    Accessibility::announce(Text2, tr("%1 feet").arg(Text2->text()));
 }
 
 // The warning is not modal: the window can still be edited, pressed and closed while it shows.

@@ -35,6 +35,7 @@ private:
     void placeControls();
     void fitCaptions();
     void chainFocus();
+    void fillBoxes();
     void Command1_Click();
     void announceLength();
     void refuseCutInsertions(QLineEdit *box, const QString &name);

@@ -198,8 +198,10 @@ class Desktop:
         subprocess.run(["xrdb", "-load", "-"], input=resources, text=True, env=self.env,
                        check=True, timeout=10)
 
-    def launch(self, binary, scale=None, accessible=False):
+    def launch(self, binary, scale=None, accessible=False, locale=None):
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
+        if locale:
+            env["LANG"] = locale
         if scale is not None:
             env["QT_SCALE_FACTOR"] = str(scale)
         if accessible:

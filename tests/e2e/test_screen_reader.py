@@ -119,7 +119,14 @@ class ScreenReaderTest(unittest.TestCase):
         window the reader never met."""
         _, application, window = self.launch()
         events = []
-        listener = lambda event: events.append((event.type, event.source.path))
+        introduced = set()
+
+        def listener(event):
+            events.append((event.type, event.source.path))
+            # An object a reader is told of as it is added is one it has met.
+            if event.type.startswith("object:children-changed:add") and event.any_data:
+                introduced.add(event.any_data.path)
+
         pyatspi.Registry.registerEventListener(listener, "object", "window")
         self.addCleanup(pyatspi.Registry.deregisterEventListener, listener, "object", "window")
         frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
@@ -138,14 +145,15 @@ class ScreenReaderTest(unittest.TestCase):
         pump_until(lambda: False, "stray events", timeout=0.3, expected=False)
         self.assertTrue(any(path == alert.path for _, path in events),
                         "the reader heard nothing of the warning leaving")
-        strangers = [event for event in events if event[1] not in met]
+        strangers = [event for event in events if event[1] not in met | introduced]
         self.assertEqual(strangers, [])
 
     def test_each_length_is_announced_once(self):
         """Calculate leaves the focus on the button, so the reader is told the new length; a
         failure is told by its warning alone."""
         if tuple(int(n) for n in QT_VERSION.split(".")[:2]) < (6, 8):
-            self.skipTest(f"Qt {QT_VERSION} has no announcements; they came with 6.8")
+            self.skipTest(f"Qt {QT_VERSION} has no announcements, which came with 6.8; "
+                          "e2e_orca hears what serves in their place")
         _, application, window = self.launch()
         heard = []
         listener = lambda event: heard.append((str(event.any_data), event.detail1))

@@ -197,6 +197,10 @@ private slots:
     void drawsInTheStyleOfItsWindows();
     void warningDrawsInTheWindowFace();
     void boxesAreNamedByTheirLabels();
+    void boxTextIsOneRun_data();
+    void boxTextIsOneRun();
+    void characterRectsFollowTheDrawnText();
+    void readerEditsAreRefusedWhole();
 
     void startsWithFocusOnCalculate();
     void tabCycles_data();
@@ -472,6 +476,96 @@ void TestForm1::boxesAreNamedByTheirLabels()
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), "Skarvel");
+}
+
+void TestForm1::boxTextIsOneRun_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("frequency of one digit") << "Text1"
+                                            << "7";
+    QTest::newRow("frequency of two digits") << "Text1"
+                                             << "14";
+    QTest::newRow("frequency with an exponent") << "Text1"
+                                                << "1e-20";
+    QTest::newRow("start text") << "Text1"
+                                << "Text1";
+    QTest::newRow("whole length") << "Text2"
+                                  << "33.42857142857143";
+    QTest::newRow("empty result box") << "Text2"
+                                      << "";
+}
+
+// A reader speaks a box's text run by run of its attributes. A line edit's text has no
+// attributes: one run spans it, or a reader that joins runs says less than the box holds.
+void TestForm1::boxTextIsOneRun()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+
+    Form1 form;
+    auto *edit = form.findChild<QLineEdit *>(box);
+    edit->setText(text);
+    QAccessibleTextInterface *accessible
+        = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(0, accessible->characterCount()), text);
+    for (int offset = 0; offset <= text.size(); ++offset) {
+        int start = -1;
+        int end = -1;
+        QCOMPARE(accessible->attributes(offset, &start, &end), QString());
+        QCOMPARE(std::pair(start, end), std::pair(0, int(text.size())));
+    }
+}
+
+// Where a reader shows or magnifies a character: in the box, each one to the right of the one
+// before, and the last of a scrolled text at the box's end, where it is drawn.
+void TestForm1::characterRectsFollowTheDrawnText()
+{
+    ShownForm shown;
+    QLineEdit *box = shown.text1();
+    const QRect inBox(box->mapToGlobal(QPoint(0, 0)), box->size());
+    QAccessibleTextInterface *accessible
+        = QAccessible::queryAccessibleInterface(box)->textInterface();
+    for (const QString &text : {QStringLiteral("14"), QStringLiteral("14.2") + QString(40, '0')}) {
+        box->setFocus();
+        box->setText(text);
+        box->end(false);
+        // The box scrolls its text as it draws it.
+        box->repaint();
+        QRect previous;
+        for (int offset = 0; offset < text.size(); ++offset) {
+            const QRect drawn = accessible->characterRect(offset);
+            QVERIFY2(drawn.width() > 0 && drawn.height() > 0, qPrintable(QString::number(offset)));
+            if (offset > 0)
+                QCOMPARE_GT(drawn.left(), previous.left());
+            previous = drawn;
+        }
+        QVERIFY2(inBox.contains(previous.center()), qPrintable(text));
+        QCOMPARE(accessible->offsetAtPoint(previous.center()), text.size() - 1);
+    }
+    QCOMPARE(accessible->characterRect(int(box->text().size())), QRect());
+}
+
+// What a reader writes into a box meets the same refusal as a paste: a text too long for the box
+// leaves it as it was and says so, rather than being cut.
+void TestForm1::readerEditsAreRefusedWhole()
+{
+    ShownForm shown;
+    shown.text1()->setText("7");
+    QAccessibleEditableTextInterface *editable
+        = QAccessible::queryAccessibleInterface(shown.text1())->editableTextInterface();
+    QVERIFY(editable);
+    editable->insertText(1, QString(40000, '0'));
+    QCOMPARE(shown.text1()->text(), "7");
+    QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
+    QVERIFY(shown.warning()->text().contains("holds up to"));
+
+    editable->replaceText(0, 1, "14");
+    QCOMPARE(shown.text1()->text(), "14");
+    editable->deleteText(1, 2);
+    QCOMPARE(shown.text1()->text(), "1");
 }
 
 void TestForm1::startsWithFocusOnCalculate()

@@ -1,0 +1,110 @@
+# SPDX-License-Identifier: MIT
+"""Skarvel as a blind user hears it: the real Orca on the test desktop, the program started as a
+person starts it (Orca turns the toolkit's accessibility on, nothing else does) and driven by
+keys, and at each step what Orca says, as its own log has it."""
+
+import unittest
+
+import desktop as dt
+import orca
+
+BINARY = None
+LAUNCHES = 20
+
+
+def setUpModule():
+    global DESKTOP, ORCA
+    DESKTOP = dt.Desktop()
+    unittest.addModuleCleanup(DESKTOP.stop)
+    ORCA = orca.Orca(DESKTOP)
+
+
+def ends_with(utterance):
+    return lambda said: said and said[-1] == utterance
+
+
+class HeardTest(unittest.TestCase):
+    def launch(self, locale="C.UTF-8"):
+        """The program as a reader meets it at start: its window's name, then Calculate."""
+        since = ORCA.mark()
+        app = DESKTOP.launch(BINARY, locale=locale)
+        self.addCleanup(app.stop)
+        said = ORCA.hear(since, lambda said: f"Calculate {ORCA.button}" in said,
+                         "Orca to present Calculate at start")
+        return app, said
+
+    def press(self, app, *keys):
+        """Keys, and what Orca says after them."""
+        since = ORCA.mark()
+        app.key(*keys)
+        return since
+
+    def test_the_window_is_named_at_every_launch(self):
+        unnamed = []
+        for launch in range(LAUNCHES):
+            app, said = self.launch()
+            start = said[:said.index(f"Calculate {ORCA.button}")]
+            if "Skarvel frame" not in start:
+                unnamed.append((launch, said))
+            app.stop()
+        self.assertEqual(unnamed, [], "launches where Orca did not say the window's name")
+
+    def test_a_box_is_read_whole_as_it_takes_the_focus(self):
+        # Each box's text, said whole as Tab reaches it and selects all of it.
+        for locale, frequency, length in [("C.UTF-8", "14", "33.42857142857143"),
+                                          ("C.UTF-8", "7", "66.85714285714286"),
+                                          ("C.UTF-8", "1e-20", "4.6800000000000004e+22"),
+                                          ("ar_EG.UTF-8", "14", "٣٣٫٤٢٨٥٧١٤٢٨٥٧١٤٣")]:
+            with self.subTest(locale=locale, frequency=frequency):
+                app, _ = self.launch(locale)
+                since = self.press(app, "Tab")
+                said = ORCA.hear(since, ends_with("Text1 selected"), "the start text")
+                self.assertIn("Frequency MHz text", said)
+                app.key("ctrl+a")
+                app.type(frequency)
+                since = self.press(app, "Tab")
+                ORCA.hear(since, ends_with("Text2 selected"), "the result box")
+                since = self.press(app, "Tab")
+                ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Calculate")
+                since = self.press(app, "space")
+                ORCA.hear(since, ends_with(f"{length} feet"), "the length")
+                for keys, label, text in [(["Tab"], "Frequency MHz", frequency),
+                                          (["Tab"], "Dipole Length in feet", length),
+                                          (["shift+Tab"], "Frequency MHz", frequency)]:
+                    since = self.press(app, *keys)
+                    said = ORCA.hear(since, lambda said: f"{label} text" in said,
+                                     f"the {label} box")
+                    self.assertEqual(said[said.index(f"{label} text") + 1:],
+                                     [f"{text} selected"])
+                app.stop()
+
+    def test_each_length_is_said_after_calculate(self):
+        app, _ = self.launch()
+        app.key("Tab", "ctrl+a")
+        app.type("14")
+        app.key("shift+Tab")
+        for key in ["space", "space", "Return"]:
+            with self.subTest(key=key):
+                since = self.press(app, key)
+                said = ORCA.hear(since, ends_with("33.42857142857143 feet"),
+                                 f"the length after {key}")
+                self.assertEqual([u for u in said if "feet" in u], ["33.42857142857143 feet"])
+
+    def test_the_warning_is_said_whole_and_returns_to_the_frequency(self):
+        app, _ = self.launch()
+        sentence = ("“Text1” is not a number: type the frequency in megahertz, such as 14.2")
+        for dismiss in ["Escape", "Return"]:
+            with self.subTest(dismiss=dismiss):
+                since = self.press(app, "space")
+                said = ORCA.hear(since, ends_with(f"OK {ORCA.button}"), "the warning")
+                self.assertTrue(any(sentence in u for u in said), said)
+                self.assertIn("alert", " ".join(said).lower())
+                self.assertFalse([u for u in said if "feet" in u])
+                since = self.press(app, dismiss)
+                said = ORCA.hear(since, ends_with("Text1 selected"), "the frequency box")
+                self.assertIn("Frequency MHz text", said)
+                app.key("shift+Tab")
+
+
+if __name__ == "__main__":
+    dt.run_tests(globals(), "binary")
