@@ -45,11 +45,25 @@ CLIENT_SIZE = (218, 116)
 SCREEN_SIZE = (1280, 800)
 
 
-def require_tools(tools=TOOLS, suite="end-to-end tests"):
-    """Fails, naming the Debian packages, when a tool a suite drives is missing."""
-    missing = sorted({package for tool, package in tools.items() if shutil.which(tool) is None})
+# Where sudo finds what it runs: the system folders its secure_path adds to a user's PATH, which
+# does not hold them.
+SUDO_PATH = os.pathsep.join(
+    [os.environ.get("PATH", ""), "/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin",
+     "/sbin", "/bin"])
+
+
+def require_tools(tools=TOOLS, suite="end-to-end tests", through_sudo=None):
+    """Fails, naming the Debian packages, when a tool a suite drives is missing: those it runs
+    itself looked up in the user's PATH, those it runs through sudo where sudo looks."""
+    missing = []
+    for kind, wanted, path in [("to run", tools, None),
+                               ("to run through sudo", through_sudo or {}, SUDO_PATH)]:
+        packages = sorted({package for tool, package in wanted.items()
+                           if shutil.which(tool, path=path) is None})
+        if packages:
+            missing.append(f"{' '.join(packages)} (for tools {kind})")
     if missing:
-        raise RuntimeError(f"{suite} need these Debian packages: " + " ".join(missing))
+        raise RuntimeError(f"{suite} need these Debian packages: " + "; ".join(missing))
 
 
 def run_tests(module_globals, *arguments, kind=str):

@@ -34,12 +34,13 @@ TOOLS = {
     "hardening-check": "devscripts",
     "readelf": "binutils",
     "objdump": "binutils",
-    "debootstrap": "debootstrap",
 }
+# What the fresh-system test runs as root.
+ROOT_TOOLS = {"debootstrap": "debootstrap", "chroot": "coreutils", "mount": "mount"}
 
 
 def setUpModule():
-    dt.require_tools(TOOLS, "packaging tests")
+    dt.require_tools(TOOLS, "packaging tests", through_sudo=ROOT_TOOLS)
     if not (RELEASE_BUILD / "app" / "Skarvel").is_file():
         raise RuntimeError(f"no release build in {RELEASE_BUILD}: build the release preset "
                            "first, as scripts/dev.sh test does")
