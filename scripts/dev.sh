@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds and runs Skarvel (`run`), or builds it and runs every test (`test`): on this machine's
 # Debian release, 12 or 13, then in a root of the other (`test-release` is one release's legs),
-# the Windows build under wine included; `windows` makes the Windows zip and installer;
-# `bench-startup` and `bench-calc` build the optimised program and run a benchmark.
-# Installs the Debian packages it lacks first, with sudo when not run as root.
+# the Windows build under wine and the builds for 64-bit and 32-bit ARM under qemu included
+# (`test-native` is the Raspberry Pi's own build, in a root of its architecture); `windows`
+# makes the Windows zip and installer; `bench-startup` and `bench-calc` build the optimised
+# program and run a benchmark. Installs the Debian packages it lacks first, with sudo when not
+# run as root.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -28,9 +30,18 @@ usage() {
     exit 2
 }
 
+# The packages the lists name; one named for ARCH, for every foreign architecture.
 install_missing_packages() {
-    local wanted missing=()
-    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@")
+    local wanted missing=() package architecture
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@" | while read -r package; do
+        if [[ $package == *:ARCH ]]; then
+            for architecture in "${foreign_architectures[@]}"; do
+                echo "${package%ARCH}$architecture"
+            done
+        else
+            echo "$package"
+        fi
+    done)
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
             || missing+=("$package")
@@ -68,6 +79,32 @@ build() {
     cmake --build --preset "$1"
 }
 
+# Another architecture's packages install beside this machine's, once apt knows the architecture
+# (it then fetches its package lists too); and its programs run under qemu, which the kernel
+# starts for them once each interpreter that Debian's qemu-user-static ships is registered with
+# binfmt_misc. The registration is the kernel's, for the whole machine, as the package's own
+# would be on a desktop.
+add_foreign_architectures() {
+    local architecture
+    for architecture in "${foreign_architectures[@]}"; do
+        dpkg --print-foreign-architectures | grep -qx "$architecture" \
+            || "${as_root[@]}" dpkg --add-architecture "$architecture"
+    done
+}
+
+enable_emulation() {
+    local binfmt=/proc/sys/fs/binfmt_misc interpreter
+    [ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+    for interpreter in qemu-aarch64 qemu-arm; do
+        if [ ! -e "$binfmt/$interpreter" ]; then
+            grep -v '^#' "/usr/lib/binfmt.d/$interpreter.conf" \
+                | "${as_root[@]}" tee "$binfmt/register" >/dev/null
+        elif ! grep -qx enabled "$binfmt/$interpreter"; then
+            echo 1 | "${as_root[@]}" tee "$binfmt/$interpreter" >/dev/null
+        fi
+    done
+}
+
 run_program() {
     build release
     exec build/release/app/Skarvel
@@ -83,6 +120,10 @@ esac
 # The Windows program is built with Debian 13's Qt, a long-term-support release, and tested under
 # Debian 13's wine: natively there, and in a Debian 13 root elsewhere.
 windows_release=trixie
+# The Raspberry Pi's architectures, cross-built and run under qemu on each release; and the one
+# release whose arm64 system builds Skarvel itself, as Raspberry Pi OS, which is Debian 12, does.
+foreign_architectures=(arm64 armhf)
+native_release=bookworm
 
 # Legs of a test run, each named as it starts and timed as it ends, and a table of them at the end.
 # A failed leg fails the run, after the legs that follow it have had their turn.
@@ -120,6 +161,14 @@ release_legs() {
     if [ "$this_release" = "$windows_release" ]; then
         leg "$debian windows" run_windows_tests
     fi
+    local architecture
+    for architecture in "${foreign_architectures[@]}"; do
+        leg "$debian $architecture" build_and_test "$architecture"
+    done
+    if [ "$this_release" = "$native_release" ]; then
+        leg "$debian arm64, built there" scripts/release-root.sh --architecture arm64 \
+            "$this_release" scripts/dev.sh test-native
+    fi
 }
 
 build_and_test() {
@@ -149,7 +198,7 @@ note_failed_tests() {
 leg_table_and_failures() {
     local notes
     leg_table
-    for notes in build/{dev,asan,fuzz,windows}/failed-tests.txt; do
+    for notes in build/{dev,asan,fuzz,windows,arm64,armhf}/failed-tests.txt; do
         [ ! -s "$notes" ] || { echo; cat "$notes"; }
     done
 }
@@ -181,13 +230,49 @@ run_windows_tests() {
     ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
-# What this release needs: with the Windows tools where the Windows program is built.
+# What this release's tests need: with the Windows tools where the Windows program is built, and
+# the foreign architectures' libraries.
 release_packages() {
-    install_missing_packages "$packages" \
+    add_foreign_architectures
+    install_missing_packages "$packages" "$test_packages" "$cross_packages" \
         $([ "$this_release" != "$windows_release" ] || echo "$windows_packages")
+    enable_emulation
+}
+
+# As a Raspberry Pi user who builds from source does, on the Pi's own architecture: the run
+# command builds the program and starts it (on an X server here, and stopped once its window is
+# shown), and dpkg-buildpackage builds the package, with the build dependencies apt reads from
+# debian/control.
+native_checks() {
+    local display info program
+    install_missing_packages packaging/debian-packages-native.txt
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>/tmp/display >/dev/null 2>&1 &
+    for _ in $(seq 100); do [ -s /tmp/display ] && break; sleep 0.1; done
+    display=":$(cat /tmp/display)"
+    DISPLAY=$display QT_QPA_PLATFORM=xcb scripts/dev.sh run &
+    program=$!
+    for _ in $(seq 3600); do
+        info=$(DISPLAY=$display xwininfo -name Skarvel 2>/dev/null) \
+            && [[ $info == *IsViewable* ]] && break
+        kill -0 "$program" 2>/dev/null || { echo "the run command ended without a window"; return 1; }
+        sleep 0.5
+    done
+    kill "$program" %1
+    [[ $info == *IsViewable* ]] || { echo "the run command showed no window"; return 1; }
+    echo "The run command built Skarvel and showed its window:" "$(uname -m)" "$info"
+
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -q -y ./
+    local tree
+    tree=$(mktemp -d)
+    git ls-files -z -co --exclude-standard | xargs -0 cp --parents -t "$tree"
+    (cd "$tree" && dpkg-buildpackage -b -us -uc)
+    dpkg-deb --info "$(dirname "$tree")"/skarvel_*_arm64.deb | grep -E 'Architecture|Depends'
+    rm -rf "$tree" "$(dirname "$tree")"/skarvel_* "$(dirname "$tree")"/skarvel-dbgsym_*
 }
 
 packages=packaging/debian-packages.txt
+test_packages=packaging/debian-packages-test.txt
+cross_packages=packaging/debian-packages-cross.txt
 windows_packages=packaging/debian-packages-windows.txt
 bench_packages=packaging/debian-packages-bench.txt
 [ $# -eq 1 ] || usage
@@ -195,6 +280,7 @@ case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
 test) ask_for_root_once && release_packages && generate_test_locales && run_tests ;;
 test-release) release_packages && generate_test_locales && release_legs && leg_table_and_failures && exit "$legs_failed" ;;
+test-native) native_checks ;;
 windows)
     if [ "$this_release" = "$windows_release" ]; then
         install_missing_packages "$packages" "$windows_packages" && build_windows_packages

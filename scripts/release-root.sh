@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a command in a minimal root of another Debian release, so that a change is built and tested
-# on Debian 12 and Debian 13 from one machine of either.
+# on Debian 12 and Debian 13 from one machine of either; or of another architecture, which the
+# kernel runs under qemu, as a Raspberry Pi's system.
 #
-# usage: scripts/release-root.sh SUITE COMMAND [ARGUMENT ...]
+# usage: scripts/release-root.sh [--architecture ARCH] SUITE COMMAND [ARGUMENT ...]
 #
 # The root is made once with mmdebstrap from this machine's own apt sources, with the suite's name
-# in place of the machine's, and kept in ${XDG_CACHE_HOME:-~/.cache}/skarvel/roots/SUITE; what the
-# command installs there stays for the next run. The work tree is seen at /src and the root's
-# own build folder, build/SUITE of the work tree, at /src/build, so the two releases' builds never
-# mix. The command runs as the root's root: making a root, mounting the kernel's file systems and
+# in place of the machine's, and kept in ${XDG_CACHE_HOME:-~/.cache}/skarvel/roots/SUITE (or
+# SUITE-ARCH); what the command installs there stays for the next run. The work tree is seen at
+# /src and the root's own build folder, build/SUITE (or build/SUITE-ARCH) of the work tree, at
+# /src/build, so the builds of releases and architectures never mix. The command runs as the root's root: making a root, mounting the kernel's file systems and
 # entering it need root rights (through sudo where this script is not run as root), and inside, the
 # test command installs packages and the packaging test makes a fresh root of its own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 say() { echo "release-root: $*" >&2; }
-(($# >= 2)) || { echo "usage: scripts/release-root.sh SUITE COMMAND [ARGUMENT ...]" >&2; exit 2; }
+usage() {
+    echo "usage: scripts/release-root.sh [--architecture ARCH] SUITE COMMAND [ARGUMENT ...]" >&2
+    exit 2
+}
+architecture=$(dpkg --print-architecture)
+if [ "${1:-}" = --architecture ]; then
+    (($# >= 2)) || usage
+    architecture=$2
+    shift 2
+fi
+(($# >= 2)) || usage
 suite=$1
 shift
+name=$suite
+[ "$architecture" = "$(dpkg --print-architecture)" ] || name=$suite-$architecture
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 host_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-root=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$suite
+root=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$name
 
 # This machine's apt sources, each suite of its release renamed to the one asked for.
 sources_for_suite() {
@@ -39,32 +52,33 @@ make_root() {
     making=$(mktemp -d "$root.making-XXXXXX")
     sources=$(mktemp --suffix=.sources)
     sources_for_suite >"$sources"
-    say "making a minimal Debian $suite root in $root (once per machine, about a minute)"
-    "${as_root[@]}" mmdebstrap --mode=root --variant=minbase \
+    say "making a minimal Debian $suite $architecture root in $root (once per machine: about a" \
+        "minute, several under emulation)"
+    "${as_root[@]}" mmdebstrap --mode=root --variant=minbase --architectures="$architecture" \
         --include=ca-certificates,sudo "$suite" "$making" "$sources"
     rm -f "$sources"
     "${as_root[@]}" mv "$making" "$root"
 }
 
-mkdir -p "$(dirname "$root")" "build/$suite"
+mkdir -p "$(dirname "$root")" "build/$name"
 [ -f "$root/etc/debian_version" ] || make_root
 
 # A mount and process namespace of its own: the mounts and every process started inside end
 # with the command, however it ends.
 "${as_root[@]}" unshare --mount --pid --fork --propagation private bash -euc '
-    root=$1 work=$2 suite=$3 owner=$4
+    root=$1 work=$2 name=$3 owner=$4
     shift 4
     # What the command builds belongs to whoever runs this script, as the rest of the work tree.
-    trap "chown -R $owner \"\$work/build/\$suite\"" EXIT
+    trap "chown -R $owner \"\$work/build/\$name\"" EXIT
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mount --rbind /sys "$root/sys"
     mkdir -p "$root/src"
     mount --bind "$work" "$root/src"
-    mount --bind "$work/build/$suite" "$root/src/build"
+    mount --bind "$work/build/$name" "$root/src/build"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
         GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=/src \
         bash -c "cd /src && \"\$@\"" release-root "$@"
-' release-root "$root" "$PWD" "$suite" "$(id -u):$(id -g)" "$@"
+' release-root "$root" "$PWD" "$name" "$(id -u):$(id -g)" "$@"

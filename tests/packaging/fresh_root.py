@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 """A fresh Debian system of this machine's release in a folder, for installing the package as a
-new user would.
+new user would: of this machine's architecture, or of another that the kernel runs under qemu
+(binfmt_misc), as a Raspberry Pi's is.
 
 The base system is made once with `debootstrap --variant=minbase` from this machine's own apt
-sources and kept in a cache outside the work tree, keyed by the packages it holds; each use
-works on a copy of it, so the cached one stays fresh. The kernel file systems the copy needs are
+sources and kept in a cache outside the work tree, keyed by its architecture and the packages it
+holds; each use works on a copy of it, so the cached one stays fresh. The kernel file systems the copy needs are
 mounted only while it is used, and exactly those are unmounted again, however the use ends.
 
 Making a system, mounting into it, entering it and deleting it need root. A test run by a user
@@ -29,9 +30,11 @@ def host_suite():
 
 
 SUITE = host_suite()
-# What the base system holds besides minbase: an X server to start the program on, and a tool
-# that tells when its window is mapped. Neither is a dependency of the package.
-BASE_PACKAGES = ["xvfb", "x11-utils"]
+# What the base system holds besides minbase, none of it a dependency of the package: an X server
+# to start the program on, a window manager (twm: openbox would bring an image library with four
+# dozen packages of its own, which an emulated system takes minutes to set up), a tool that tells
+# when a window is mapped, and the keys, clicks and clipboard a person uses.
+BASE_PACKAGES = ["xvfb", "twm", "x11-utils", "xdotool", "xclip"]
 # Downloaded packages are kept here between uses, so that a second run installs from the cache.
 ARCHIVES_IN_ROOT = "var/cache/skarvel-archives"
 DEVICES = {"null": (1, 3), "zero": (1, 5), "full": (1, 7), "random": (1, 8),
@@ -181,17 +184,24 @@ def apt_get(root, *arguments, timeout=900):
                   *arguments, timeout=timeout)
 
 
-def base_root():
-    """The cached base system, made first if this machine has none for this package list."""
-    key = hashlib.sha256(" ".join([SUITE, "minbase", *sorted(BASE_PACKAGES)]).encode())
+def host_architecture():
+    return run(["dpkg", "--print-architecture"]).strip()
+
+
+def base_root(architecture):
+    """The cached base system, made first if this machine has none for this architecture and
+    package list."""
+    key = hashlib.sha256(
+        " ".join([SUITE, architecture, "minbase", *sorted(BASE_PACKAGES)]).encode())
     base = cache_dir() / key.hexdigest()[:16]
     if (base / "etc" / "debian_version").is_file():
         return base
     base.parent.mkdir(parents=True, exist_ok=True)
     making = Path(tempfile.mkdtemp(prefix="making-", dir=base.parent))
     try:
-        print(f"making a fresh Debian {SUITE} system in {base} (once per machine)", flush=True)
-        run([*AS_ROOT, "debootstrap", "--variant=minbase",
+        print(f"making a fresh Debian {SUITE} {architecture} system in {base} (once per "
+              "machine)", flush=True)
+        run([*AS_ROOT, "debootstrap", "--variant=minbase", f"--arch={architecture}",
              "--include=" + ",".join(BASE_PACKAGES), SUITE, str(making), host_mirror()],
             timeout=1800)
         # The machine's own sources and apt settings, which may name a mirror or a proxy.
@@ -211,9 +221,10 @@ def base_root():
 
 
 @contextlib.contextmanager
-def fresh_root():
-    """A copy of the base system, mounted for use, removed afterwards."""
-    base = base_root()
+def fresh_root(architecture=None):
+    """A copy of the base system of an architecture (this machine's by default), mounted for
+    use, removed afterwards."""
+    base = base_root(architecture or host_architecture())
     archives = base.parent / "archives"
     archives.mkdir(exist_ok=True)
     scratch = Path(tempfile.mkdtemp(prefix="skarvel-fresh-root-"))

@@ -1,18 +1,25 @@
 # SPDX-License-Identifier: MIT
 """The program as it is built, installed and shipped: version records, library search paths,
 hardening, the install tree, and the Debian package built from debian/ as a user would get it,
-checked and then installed on a fresh Debian system.
+checked, then installed on a fresh Debian system and used there.
 
-Usage: /usr/bin/python3 test_packaging.py DEV_BUILD RELEASE_BUILD
+Usage: /usr/bin/python3 test_packaging.py --release-build RELEASE_BUILD DEV_BUILD
+       /usr/bin/python3 test_packaging.py --architecture ARCH --reference-build DEV_BUILD BUILD
+The second checks the package cross-built for another Debian architecture (arm64, armhf), on a
+fresh system of that architecture under qemu; its window must be the one DEV_BUILD's run of the
+first drew, pixel for pixel.
 """
 
+import argparse
 import os
 import plistlib
+import struct
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -21,7 +28,7 @@ import desktop as dt  # noqa: E402
 import fresh_root  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
-DEV_BUILD = RELEASE_BUILD = None
+DEV_BUILD = RELEASE_BUILD = REFERENCE_BUILD = ARCHITECTURE = None
 APP_ID = "org.skarvel.Skarvel"
 
 TOOLS = {
@@ -41,9 +48,21 @@ ROOT_TOOLS = {"debootstrap": "debootstrap", "chroot": "coreutils", "mount": "mou
 
 def setUpModule():
     dt.require_tools(TOOLS, "packaging tests", through_sudo=ROOT_TOOLS)
+    if ARCHITECTURE:
+        return
     if not (RELEASE_BUILD / "app" / "Skarvel").is_file():
         raise RuntimeError(f"no release build in {RELEASE_BUILD}: build the release preset "
                            "first, as scripts/dev.sh test does")
+
+
+class OfThisMachine(unittest.TestCase):
+    """Checks of this machine's own build, not of a package for another architecture."""
+
+    @classmethod
+    def setUpClass(cls):
+        if ARCHITECTURE:
+            raise unittest.SkipTest(f"of this machine's build; the {ARCHITECTURE} build is "
+                                    "checked as its package")
 
 
 def run(*argv, cwd=None, env=None, timeout=600):
@@ -90,7 +109,9 @@ def search_paths(binary):
 #   start files on Debian 12 and 13 (Scrt1.o, crti.o, crtn.o) carry none, so no program of either
 #   release is marked, /usr/bin/ls included. The program's own code is instrumented all the same:
 #   cf_instrumented checks that instead.
-# - branch protection is AArch64's; Debian 13's tool asks for it on every architecture.
+# - branch protection is AArch64's; Debian 13's tool asks for it on every architecture. On arm64
+#   the same holds as for control flow integrity on x86-64: the linker marks a program only when
+#   every object carries the marks, and branch_protected checks the code instead.
 IGNORED_HARDENING = ["--nocfprotection", "--nobranchprotection"]
 # Where the compiler knows every destination's size, or no size at all, FORTIFY has no call to
 # check: Debian 13's fast_float copies in loops where 3.9 called memmove on a buffer of known
@@ -134,7 +155,29 @@ def cf_instrumented(binary):
     return marks >= returns / 2
 
 
-class VersionRecordTest(unittest.TestCase):
+def branch_protected(binary):
+    """Whether the compiler protected the program's branches on 64-bit ARM
+    (-mbranch-protection=standard): each function that saves its return address signs it first
+    (paciasp) and each indirect-branch target is marked (bti); without the flag there are
+    none."""
+    code = run("aarch64-linux-gnu-objdump", "-d", "--no-show-raw-insn", binary)
+    signed = len(re.findall(r"\tpaciasp", code))
+    marks = len(re.findall(r"\tbti", code))
+    returns = len(re.findall(r"\tret", code))
+    return signed > 0 and marks >= returns / 2
+
+
+def instrumented(binary, architecture):
+    """Whether the program's own code carries its architecture's control-flow protection:
+    x86-64's marks or 64-bit ARM's signed returns; 32-bit ARM has none."""
+    if architecture == "amd64":
+        return cf_instrumented(binary)
+    if architecture == "arm64":
+        return branch_protected(binary)
+    return True
+
+
+class VersionRecordTest(OfThisMachine):
     def test_windows_resource_compiles_with_the_record(self):
         with tempfile.TemporaryDirectory() as scratch:
             res = Path(scratch) / "Skarvel.res"
@@ -159,11 +202,12 @@ class VersionRecordTest(unittest.TestCase):
         self.assertEqual(info["CFBundleVersion"], "1.0.0.0")
 
 
-class InstallTest(unittest.TestCase):
+class InstallTest(OfThisMachine):
     """The release build and `cmake --install` of it, as a from-source user makes them."""
 
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.scratch = tempfile.TemporaryDirectory()
         cls.prefix = Path(cls.scratch.name)
         run("cmake", "--install", RELEASE_BUILD, "--prefix", cls.prefix)
@@ -199,7 +243,7 @@ class InstallTest(unittest.TestCase):
             with self.subTest(binary=str(binary)):
                 missing, report = hardening(binary)
                 self.assertEqual(missing, [], report)
-                self.assertTrue(cf_instrumented(binary))
+                self.assertTrue(instrumented(binary, package_architecture()))
 
     def test_no_library_search_path(self):
         # An empty entry is the current directory: a library planted where the program is
@@ -216,10 +260,16 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual(search_paths(binary), [])
 
 
+def package_architecture():
+    return ARCHITECTURE or run("dpkg", "--print-architecture").strip()
+
+
 def package_shipping(library):
-    """The package of this system that ships a library, as the release names it (Debian 13's
-    64-bit time transition renamed some of them: libqt6core6t64)."""
-    multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
+    """The package of this system that ships a library for the package's architecture, as the
+    release names it (Debian 13's 64-bit time transition renamed some of them:
+    libqt6core6t64)."""
+    multiarch = run("dpkg-architecture", "-a", package_architecture(),
+                    "-qDEB_HOST_MULTIARCH").strip()
     owners = run("dpkg-query", "-S", f"*/{multiarch}/{library}")
     return owners.splitlines()[0].split(":")[0]
 
@@ -233,9 +283,11 @@ def build_debian_package(scratch):
             (tree / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(SOURCE / name, tree / name)
     env = dict(os.environ, DEB_BUILD_OPTIONS=f"parallel={os.cpu_count()}")
-    run("dpkg-buildpackage", "-b", "-us", "-uc", cwd=tree, env=env, timeout=1800)
-    arch = run("dpkg", "--print-architecture").strip()
-    return scratch / f"skarvel_{project_version()}-1_{arch}.deb"
+    # For another architecture, Debian's cross build: its compiler and libraries, this
+    # machine's tools.
+    cross = ["--host-arch", ARCHITECTURE] if ARCHITECTURE else []
+    run("dpkg-buildpackage", "-b", "-us", "-uc", *cross, cwd=tree, env=env, timeout=1800)
+    return scratch / f"skarvel_{project_version()}-1_{package_architecture()}.deb"
 
 
 def tearDownModule():
@@ -264,6 +316,7 @@ class DebianPackageTest(unittest.TestCase):
 
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "skarvel")
+        self.assertEqual(self.field("Architecture"), package_architecture())
         self.assertEqual(self.field("Version"), f"{project_version()}-1")
         depends = [d.strip() for d in self.field("Depends").split(",")]
         # The captions need a face of Liberation's widths; either package has one.
@@ -301,8 +354,10 @@ class DebianPackageTest(unittest.TestCase):
 
     def test_packaged_program_is_hardened(self):
         missing, report = hardening(UNPACKED / "usr/bin/Skarvel")
+        print(f"\nhardening-check of the {package_architecture()} package:\n{report}",
+              file=sys.stderr)
         self.assertEqual(missing, [], report)
-        self.assertTrue(cf_instrumented(UNPACKED / "usr/bin/Skarvel"))
+        self.assertTrue(instrumented(UNPACKED / "usr/bin/Skarvel", package_architecture()))
         self.assertEqual(search_paths(UNPACKED / "usr/bin/Skarvel"), [])
 
     def test_packaged_desktop_files_validate(self):
@@ -312,18 +367,65 @@ class DebianPackageTest(unittest.TestCase):
             UNPACKED / f"usr/share/metainfo/{APP_ID}.metainfo.xml")
 
 
-SHOW_WINDOW = r"""
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>/run/display 2>/dev/null &
+# The program started as a user starts it from a shell, under a window manager, on an X server
+# whose framebuffer the test reads (/run/Xvfb_screen0, an X window dump of the screen); the
+# processes stay after the command, until the root's use ends.
+START_WINDOW = r"""
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 -fbdir /run 3>/run/display >/dev/null 2>&1 &
 for _ in $(seq 100); do [ -s /run/display ] && break; sleep 0.1; done
-export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb
-Skarvel &
-for _ in $(seq 200); do
+export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 HOME=/root
+printf 'RandomPlacement\nNoTitle\n' >/root/.twmrc
+setsid twm >/dev/null 2>&1 </dev/null &
+setsid Skarvel >/dev/null 2>&1 </dev/null &
+for _ in $(seq 600); do
     info=$(xwininfo -name Skarvel 2>/dev/null) && case "$info" in
-        *IsViewable*) echo "$info"; kill %2 %1; wait; exit 0 ;; esac
+        *IsViewable*) echo "$info"; exit 0 ;; esac
     sleep 0.1
 done
 exit 1
 """
+
+# 14 typed into the frequency box and Calculate clicked, as a person does, and the length copied
+# back out of the result box; then the focus left on Calculate and the pointer away, so that the
+# window is drawn as a person sees it.
+DRIVE_WINDOW = r"""
+export DISPLAY=":$(cat /run/display)"
+click() { xdotool mousemove $(($1 + $3)) $(($2 + $4)) click 1; sleep 0.5; }
+click "$@" 68 36
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 14
+click "$@" 180 28
+click "$@" 68 92
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.5
+echo "length: $(xclip -o -selection clipboard)"
+click "$@" 180 28
+xdotool mousemove 600 400
+"""
+
+WINDOW_PICTURE = "fresh-root-window.ppm"
+
+
+def xwd_client_area(xwd, left, top, width, height):
+    """A window's client area, as RGB rows, from an X window dump of the screen (Xvfb's
+    framebuffer: a big-endian header, a colour map, then 32-bit pixels in the server's byte
+    order)."""
+    header = struct.unpack(">25I", xwd[:100])
+    header_size, byte_order, bits_per_pixel, bytes_per_line, colours = (
+        header[0], header[7], header[11], header[12], header[19])
+    assert bits_per_pixel == 32, f"a framebuffer of {bits_per_pixel} bits a pixel"
+    pixels = header_size + 12 * colours
+    order = "<" if byte_order == 0 else ">"
+    rows = []
+    for row in range(top, top + height):
+        start = pixels + row * bytes_per_line + 4 * left
+        for value in struct.unpack(f"{order}{width}I", xwd[start:start + 4 * width]):
+            rows.append(bytes(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)))
+    return b"".join(rows)
+
+
+def ppm(width, height, rgb):
+    return b"P6\n%d %d\n255\n" % (width, height) + rgb
 
 
 class FreshSystemTest(unittest.TestCase):
@@ -339,8 +441,23 @@ class FreshSystemTest(unittest.TestCase):
                                "when it starts")
         setUpPackage()
 
+    def compare_window(self, picture):
+        """This machine's package keeps its window's picture; another architecture's must be the
+        same, pixel for pixel."""
+        (DEV_BUILD / WINDOW_PICTURE).write_bytes(picture)
+        if not ARCHITECTURE:
+            return
+        reference = REFERENCE_BUILD / WINDOW_PICTURE
+        self.assertTrue(reference.is_file(), f"no {reference}: the packaging test of this "
+                        "machine's architecture makes it, as scripts/dev.sh test runs first")
+        expected = reference.read_bytes()
+        differing = sum(a != b for a, b in zip(picture, expected)) + abs(len(picture)
+                                                                         - len(expected))
+        self.assertEqual(differing, 0, f"the {ARCHITECTURE} window differs from {reference} "
+                         f"in {differing} bytes: see {DEV_BUILD / WINDOW_PICTURE}")
+
     def test_installs_runs_and_removes_cleanly(self):
-        with fresh_root.fresh_root() as root:
+        with fresh_root.fresh_root(ARCHITECTURE) as root:
             before = fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Package}\\n")
             fresh_root.copy_into(root, DEB, Path("srv") / DEB.name)
             # Only what the package depends on, as Debian's own install and removal checks
@@ -353,9 +470,21 @@ class FreshSystemTest(unittest.TestCase):
                   "disk space", file=sys.stderr)
             files = fresh_root.chroot(root, "dpkg-query", "-L", "skarvel").split("\n")
 
-            window = fresh_root.chroot(root, "bash", "-c", SHOW_WINDOW, timeout=60)
-            self.assertIn("Width: 218", window)
-            self.assertIn("Height: 116", window)
+            # Under emulation the program starts in seconds, not milliseconds.
+            window = fresh_root.chroot(root, "bash", "-c", START_WINDOW, timeout=300)
+            field = lambda name: int(re.search(rf"{name}: *(-?\d+)", window).group(1))
+            area = (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                    field("Width"), field("Height"))
+            self.assertEqual(area[2:], (218, 116))
+            drawn = lambda: xwd_client_area((root / "run/Xvfb_screen0").read_bytes(), *area)
+            # The controls are made once the empty window is painted: a person waits for them.
+            dt.wait_for(lambda: len(set(drawn()[i:i + 3] for i in range(0, 218 * 116 * 3, 3)))
+                        > 1, "the window's controls drawn", timeout=120)
+            out = fresh_root.chroot(root, "bash", "-c", DRIVE_WINDOW, "drive",
+                                    *map(str, area[:2]), timeout=300)
+            self.assertIn("length: 33.42857142857143", out)
+            time.sleep(1)
+            self.compare_window(ppm(*area[2:], drawn()))
 
             fresh_root.apt_get(root, "remove", "skarvel")
             fresh_root.apt_get(root, "autoremove", "--purge")
@@ -374,5 +503,21 @@ class FreshSystemTest(unittest.TestCase):
                                     f"{package} was left installed and nothing needs it")
 
 
+def main():
+    global DEV_BUILD, RELEASE_BUILD, REFERENCE_BUILD, ARCHITECTURE
+    path = lambda p: Path(p).resolve()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", type=path)
+    parser.add_argument("--release-build", type=path)
+    parser.add_argument("--architecture")
+    parser.add_argument("--reference-build", type=path)
+    args, rest = parser.parse_known_args()
+    DEV_BUILD, RELEASE_BUILD = args.build, args.release_build
+    ARCHITECTURE, REFERENCE_BUILD = args.architecture, args.reference_build
+    if bool(ARCHITECTURE) == bool(RELEASE_BUILD) or bool(ARCHITECTURE) != bool(REFERENCE_BUILD):
+        parser.error("give either --release-build, or --architecture and --reference-build")
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
 if __name__ == "__main__":
-    dt.run_tests(globals(), "dev_build", "release_build", kind=lambda p: Path(p).resolve())
+    main()
