@@ -92,7 +92,8 @@ work=
 main() {
     require
     local version upstream key cache prefix
-    version=$(dpkg-query -W -f '${Version}' qt6-base-dev 2>/dev/null) \
+    # The machine's own, where those of other architectures are installed beside it.
+    version=$(dpkg-query -W -f '${Version}' "qt6-base-dev:$(dpkg --print-architecture)" 2>/dev/null) \
         || fail "the host's qt6-base-dev is not installed; its tools build Qt for Windows"
     upstream=${version%%[+-]*}
     key=$( (printf '%s\n' "$version" "${configure_options[@]}" && cat cmake/mingw-w64-x86_64.cmake) \

@@ -97,8 +97,10 @@ enable_emulation() {
     [ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
     for interpreter in qemu-aarch64 qemu-arm; do
         if [ ! -e "$binfmt/$interpreter" ]; then
+            # Another run may register it at the same moment.
             grep -v '^#' "/usr/lib/binfmt.d/$interpreter.conf" \
-                | "${as_root[@]}" tee "$binfmt/register" >/dev/null
+                | "${as_root[@]}" tee "$binfmt/register" >/dev/null 2>&1 \
+                || [ -e "$binfmt/$interpreter" ]
         elif ! grep -qx enabled "$binfmt/$interpreter"; then
             echo 1 | "${as_root[@]}" tee "$binfmt/$interpreter" >/dev/null
         fi
@@ -130,13 +132,18 @@ native_release=bookworm
 leg_rows=()
 legs_failed=0
 leg() {
-    local name=$1 started=$SECONDS status minutes result=passed
+    local name=$1 started=$SECONDS status
     shift
     echo "==> $name: started at $(date -u +%H:%M:%S) UTC"
     set +e
     (set -e && "$@")
     status=$?
     set -e
+    leg_ended "$name" "$status" "$started"
+}
+
+leg_ended() {
+    local name=$1 status=$2 started=$3 minutes result=passed
     ((status == 0)) || result=FAILED legs_failed=1
     minutes=$(awk -v s=$((SECONDS - started)) 'BEGIN { printf "%.1f", s / 60 }')
     echo "==> $name: $result after $minutes min"
@@ -204,10 +211,23 @@ leg_table_and_failures() {
 }
 
 # This release's legs, then the other release's in a root of it, which prints its own table too.
+# The other release's legs run in its root while this release's run here: much of a leg waits
+# for something (qemu's one thread, a window, a screen reader, a download) while the other
+# computes. The root's output is kept apart and printed once this release's legs are done, so
+# that each reads as it ran.
 run_tests() {
+    local name="Debian $other_release root" log=build/$other_release-legs.log root started=$SECONDS
+    local status=0
+    mkdir -p build
+    scripts/release-root.sh "$other_release" scripts/dev.sh test-release </dev/null >"$log" 2>&1 &
+    root=$!
+    echo "==> $name: started at $(date -u +%H:%M:%S) UTC, beside this release's legs; its" \
+        "output follows theirs"
     release_legs
-    leg "Debian $other_release root" scripts/release-root.sh "$other_release" \
-        scripts/dev.sh test-release
+    wait "$root" || status=$?
+    echo
+    cat "$log"
+    leg_ended "$name" "$status" "$started"
     echo
     leg_table_and_failures
     return "$legs_failed"

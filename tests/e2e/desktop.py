@@ -181,6 +181,18 @@ class Desktop:
         for number in (configured + 1, configured):
             wait_for(lambda: now_has(number), f"the window manager to make {number} desktops")
 
+    def end(self, process):
+        """Stops one process group this desktop started, before the others."""
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait(timeout=5)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        self._groups.remove(process)
+
     def stop(self):
         for process in reversed(self._groups):
             if process.poll() is None:

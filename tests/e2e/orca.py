@@ -73,17 +73,30 @@ class Orca:
         with open(os.path.join(home, ".asoundrc"), "w") as f:
             f.write(NULL_SOUND)
         self.log = os.path.join(home, "orca-debug.log")
-        terminal = self._copy_terminal_to(self.log)
-        prefix = own_namespace(desktop.env)
-        if not prefix and subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                                         capture_output=True).returncode == 0:
+        self._terminal = self._copy_terminal_to(self.log)
+        self._prefix = own_namespace(desktop.env)
+        if not self._prefix and subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                               capture_output=True).returncode == 0:
             raise RuntimeError("another Orca of this user runs, and this system gives the "
                                "test's Orca no process namespace of its own")
-        self.process = desktop.spawn([*prefix, shutil.which("orca"), "--debug-file", terminal],
-                                     env=desktop.env)
-        dt.wait_for(lambda: "Screen reader on" in self.said(), "Orca to start", timeout=30)
+        self.process = None
+        self.restart()
         # Orca 43 (Debian 12) names a push button so, Orca 48 (Debian 13) just "button".
         self.button = "push button" if version() < (48, 0) else "button"
+
+    def restart(self):
+        """A screen reader that has met no program yet. Orca 48 remembers objects of a program
+        that has ended as dead by their Python hash, a memory address, for a minute: an object
+        of the next program made at the same address is taken for dead, and its window or
+        focus is not said. A user who starts a program once does not meet that; a test that
+        starts it twenty times in a minute would."""
+        if self.process:
+            self.desktop.end(self.process)
+        since = self.mark()
+        self.process = self.desktop.spawn(
+            [*self._prefix, shutil.which("orca"), "--debug-file", self._terminal],
+            env=self.desktop.env)
+        dt.wait_for(lambda: "Screen reader on" in self.said(since), "Orca to start", timeout=30)
 
     @staticmethod
     def _copy_terminal_to(path):

@@ -26,6 +26,7 @@ def ends_with(utterance):
 class HeardTest(unittest.TestCase):
     def launch(self, locale="C.UTF-8"):
         """The program as a reader meets it at start: its window's name, then Calculate."""
+        ORCA.restart()
         since = ORCA.mark()
         app = DESKTOP.launch(BINARY, locale=locale)
         self.addCleanup(app.stop)
@@ -72,8 +73,8 @@ class HeardTest(unittest.TestCase):
                                           (["Tab"], "Dipole Length in feet", length),
                                           (["shift+Tab"], "Frequency MHz", frequency)]:
                     since = self.press(app, *keys)
-                    said = ORCA.hear(since, lambda said: f"{label} text" in said,
-                                     f"the {label} box")
+                    said = ORCA.hear(since, lambda said: f"{label} text" in said[:-1],
+                                     f"the {label} box and its text")
                     self.assertEqual(said[said.index(f"{label} text") + 1:],
                                      [f"{text} selected"])
                 app.stop()
