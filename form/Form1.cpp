@@ -180,13 +180,23 @@ private:
     char32_t m_zero;
 };
 
+constexpr char32_t zeroWidthJoiner = 0x200D;
+
+// A picture character of the kind a zero-width joiner joins into one emoji (a person and a
+// person, a flag and a rainbow), or the variation selector that asks for its picture form.
+bool isPictograph(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF)
+        || (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2300 && c <= 0x23FF) || c == 0xFE0F;
+}
+
 // What the message shows for one character of the user's text. Line breaks show as spaces, as in
 // the box. Other control and format characters, tag characters and broken surrogates are made
-// visible, so that none of them can hide or reorder the sentence; but for the zero-width joiner,
-// which joins emoji into one picture and reorders nothing.
-QString shownCharacter(char32_t c)
+// visible, so that none of them can hide or reorder the sentence or hide where a text was
+// refused: the zero-width joiner among them, but between two pictographs, where it joins them
+// into one emoji and hides nothing.
+QString shownCharacter(char32_t c, bool joinsEmoji)
 {
-    constexpr char32_t zeroWidthJoiner = 0x200D;
     switch (c) {
     case U'\n':
     case U'\r':
@@ -197,7 +207,9 @@ QString shownCharacter(char32_t c)
     case QChar::ParagraphSeparator:
         return QStringLiteral(" ");
     case zeroWidthJoiner:
-        return {QChar(zeroWidthJoiner)};
+        if (joinsEmoji)
+            return {QChar(zeroWidthJoiner)};
+        break;
     default:
         break;
     }
@@ -248,8 +260,11 @@ QString quoted(const QString &text)
     if (cut)
         characters.resize(longest - 1);
     QString shown;
-    for (const char32_t c : characters)
-        shown += shownCharacter(c);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const bool joinsEmoji = i > 0 && i + 1 < characters.size()
+            && isPictograph(characters[i - 1]) && isPictograph(characters[i + 1]);
+        shown += shownCharacter(characters[i], joinsEmoji);
+    }
     if (cut)
         shown += QChar(0x2026);
     return QChar(0x201C) + isolated(shown) + QChar(0x201D);

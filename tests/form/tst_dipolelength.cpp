@@ -35,6 +35,7 @@ const Spelling swedish {",", "\u2212", U'0', "\u00A0"};
 const Spelling swiss {".", "-", U'0', "\u2019"};
 const Spelling arabic {"\u066B", "\u061C-", U'\u0660'};
 const Spelling persian {"\u066B", "\u200E\u2212", U'\u06F0'};
+const Spelling hebrew {".", "\u200E-", U'0'};
 
 } // namespace
 
@@ -104,6 +105,25 @@ void TestDipoleLength::length_data()
         << QByteArray("\u202814\u2029\u0085") << point << QByteArray("33.42857142857143");
     QTest::newRow("zero-width characters around")
         << QByteArray("\uFEFF\u200B14\u2060") << point << QByteArray("33.42857142857143");
+    // Every character a text shows as nothing is a blank around the number, as a space is.
+    QTest::newRow("left-to-right marks around, as copied from right-to-left text")
+        << QByteArray("\u200E14\u200E") << point << QByteArray("33.42857142857143");
+    QTest::newRow("right-to-left and arabic letter marks around")
+        << QByteArray("\u200F\u061C14\u200F") << point << QByteArray("33.42857142857143");
+    QTest::newRow("joiners around, as persian typing leaves them")
+        << QByteArray("\u200C\u200D14\u200D") << point << QByteArray("33.42857142857143");
+    QTest::newRow("soft hyphen and mongolian vowel separator around")
+        << QByteArray("\u00AD14\u180E") << point << QByteArray("33.42857142857143");
+    QTest::newRow("invisible separator and isolates around")
+        << QByteArray("\u2063\u206814\u2069") << point << QByteArray("33.42857142857143");
+    QTest::newRow("embedding and override around")
+        << QByteArray("\u202B\u202E14\u202C") << point << QByteArray("33.42857142857143");
+    QTest::newRow("variation selector and tag around")
+        << QByteArray("\uFE0F14\U000E0041") << point << QByteArray("33.42857142857143");
+    QTest::newRow("hebrew minus carries its mark")
+        << QByteArray("\u200E-7") << hebrew << QByteArray("\u200E-66.85714285714286");
+    QTest::newRow("hebrew mark before a frequency")
+        << QByteArray("\u200E14") << hebrew << QByteArray("33.42857142857143");
     QTest::newRow("locale minus sign")
         << QByteArray("\u22127") << swedish << QByteArray("\u221266,85714285714286");
     QTest::newRow("locale minus sign in the exponent")
@@ -213,6 +233,14 @@ void TestDipoleLength::noLength_data()
         << QByteArray("1\u00A0000") << point << Failure::NotANumber;
     QTest::newRow("zero-width space inside")
         << QByteArray("1\u200B4") << point << Failure::NotANumber;
+    // Inside the number, nothing invisible is read past: what it splits may be two numbers.
+    QTest::newRow("left-to-right mark inside")
+        << QByteArray("1\u200E4") << point << Failure::NotANumber;
+    QTest::newRow("zero-width joiner inside")
+        << QByteArray("1\u200D4") << point << Failure::NotANumber;
+    QTest::newRow("soft hyphen inside") << QByteArray("1\u00AD4") << point << Failure::NotANumber;
+    QTest::newRow("isolate inside the exponent")
+        << QByteArray("1e\u20683") << point << Failure::NotANumber;
     QTest::newRow("line separator inside")
         << QByteArray("1\u20284") << point << Failure::NotANumber;
     QTest::newRow("overlong space before") << QByteArray("\xc0\xa0"

@@ -897,17 +897,28 @@ void TestForm1::warningQuotesWhatTheBoxShows_data()
     QTest::newRow("line and paragraph separators") << "1\u20284\u20295"
                                                    << "1 4 5";
     QTest::newRow("tag characters")
-        << QString::fromUcs4(U"14\U000E0041\U000E007F") << "14\uFFFD\uFFFD";
+        << QString::fromUcs4(U"1\U000E0041\U000E007F4") << "1\uFFFD\uFFFD4";
     QTest::newRow("bell") << "14\a"
                           << "14\uFFFD";
-    QTest::newRow("right-to-left override") << "\u202E14"
-                                            << "\uFFFD14";
+    QTest::newRow("right-to-left override") << "1\u202E4"
+                                            << "1\uFFFD4";
     QTest::newRow("lone surrogate") << QString("14") + QChar(0xD800) << "14\uFFFD";
     const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
     QTest::newRow("emoji joined into one") << family << family;
     QTest::newRow("emoji with a variation selector and a skin tone")
         << QString::fromUcs4(U"\u2764\uFE0F\U0001F44D\U0001F3FD")
         << QString::fromUcs4(U"\u2764\uFE0F\U0001F44D\U0001F3FD");
+    QTest::newRow("rainbow flag joined after its variation selector")
+        << QString::fromUcs4(U"\U0001F3F3\uFE0F\u200D\U0001F308")
+        << QString::fromUcs4(U"\U0001F3F3\uFE0F\u200D\U0001F308");
+    // A joiner that joins no emoji is as invisible as any format character, and would hide why
+    // the text was refused.
+    QTest::newRow("joiner between digits") << "1\u200D4"
+                                           << "1\uFFFD4";
+    QTest::newRow("joiner after a letter") << "abc\u200D"
+                                           << "abc\uFFFD";
+    QTest::newRow("joiner between an emoji and a digit")
+        << QString::fromUcs4(U"\U0001F4E1\u200D14") << QString::fromUcs4(U"\U0001F4E1\uFFFD14");
     QTest::newRow("astral character kept whole at the cut")
         << x38 + satellite + "yy" << x38 + satellite + "\u2026";
     QTest::newRow("forty characters with an astral one are not cut")
@@ -1034,10 +1045,16 @@ void TestForm1::hostilePastes_data()
     QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe"
                                                  "14")
                                    << QString();
-    QTest::newRow("right-to-left override") << QByteArray("\xe2\x80\xae"
-                                                          "14")
-                                            << QString();
-    QTest::newRow("right-to-left mark") << QByteArray("14\xe2\x80\x8f") << QString();
+    // Direction controls show as nothing: around the number they are blanks, inside it they split
+    // it.
+    QTest::newRow("right-to-left override before") << QByteArray("\xe2\x80\xae"
+                                                                 "14")
+                                                   << "33.42857142857143";
+    QTest::newRow("right-to-left mark after")
+        << QByteArray("14\xe2\x80\x8f") << "33.42857142857143";
+    QTest::newRow("right-to-left override inside") << QByteArray("1\xe2\x80\xae"
+                                                                 "4")
+                                                   << QString();
     QTest::newRow("arabic-indic digits") << QByteArray("\xd9\xa1\xd9\xa4") << "33.42857142857143";
     QTest::newRow("fullwidth digits")
         << QByteArray("\xef\xbc\x91\xef\xbc\x94") << "33.42857142857143";

@@ -48,31 +48,14 @@ const std::array<Locale, 4> locales {{
      "-"},
 }};
 
-// ASCII white space, the line breaks, Unicode's space separators and the zero-width characters.
+// ASCII white space, the line breaks and Unicode's space separators, and the zero-width ones that
+// are also default-ignorable.
 const std::array<std::string_view, 28> blanks {
     " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085",
     "\u2028", "\u2029", "\u200B", "\u2060", "\uFEFF", "\u00A0", "\u1680",
     "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
     "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000",
 };
-
-std::string_view trimmed(std::string_view text)
-{
-    for (bool again = true; again;) {
-        again = false;
-        for (const std::string_view blank : blanks) {
-            if (text.starts_with(blank)) {
-                text.remove_prefix(blank.size());
-                again = true;
-            }
-            if (text.ends_with(blank)) {
-                text.remove_suffix(blank.size());
-                again = true;
-            }
-        }
-    }
-    return text;
-}
 
 void replaceAll(std::string &text, std::string_view from, std::string_view to)
 {
@@ -99,6 +82,57 @@ std::pair<char32_t, std::size_t> wellFormed(std::string_view text)
     if (!shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         return {0, 0};
     return {c, size};
+}
+
+// Unicode 15.1's default-ignorable code points (DerivedCoreProperties.txt), which a text shows as
+// nothing: blanks too, around a number.
+bool defaultIgnorable(char32_t c)
+{
+    return c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F || c == 0x1160 || c == 0x17B4
+        || c == 0x17B5 || (0x180B <= c && c <= 0x180F) || (0x200B <= c && c <= 0x200F)
+        || (0x202A <= c && c <= 0x202E) || (0x2060 <= c && c <= 0x206F) || c == 0x3164
+        || (0xFE00 <= c && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0
+        || (0xFFF0 <= c && c <= 0xFFF8) || (0x1BCA0 <= c && c <= 0x1BCA3)
+        || (0x1D173 <= c && c <= 0x1D17A) || (0xE0000 <= c && c <= 0xE0FFF);
+}
+
+// The size of the default-ignorable code point the text ends with, or 0.
+std::size_t trailingIgnorable(std::string_view text)
+{
+    for (std::size_t size = 2; size <= 4 && size <= text.size(); ++size) {
+        const auto [c, decoded] = wellFormed(text.substr(text.size() - size));
+        if (decoded == size)
+            return defaultIgnorable(c) ? size : 0;
+    }
+    return 0;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (const std::string_view blank : blanks) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                again = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                again = true;
+            }
+        }
+        if (const auto [c, size]
+            = text.empty() ? std::pair<char32_t, std::size_t> {} : wellFormed(text);
+            size > 0 && defaultIgnorable(c)) {
+            text.remove_prefix(size);
+            again = true;
+        }
+        if (const std::size_t size = trailingIgnorable(text); size > 0) {
+            text.remove_suffix(size);
+            again = true;
+        }
+    }
+    return text;
 }
 
 // Digits of every script as ASCII digits (the step's table of them is checked against Qt's
