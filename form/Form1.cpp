@@ -559,7 +559,10 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
     }
     warningAbout = about;
     warningSelects = selectForRetyping;
-    warning->setText(text);
+    // The message is English, left to right. The box lays out its paragraph in the direction of
+    // its first strong letter, which Qt 6.4 seeks inside the isolated quote of the user's text:
+    // a mark that says left to right comes first.
+    warning->setText(QChar(0x200E) + text);
     // A box already up takes the size of its new text, and the window may have moved.
     if (warning->isVisible())
         placeBesideWindow(warning);

@@ -104,6 +104,43 @@ class PersonTest(unittest.TestCase):
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
 
+    def test_the_warning_reads_left_to_right_whatever_it_quotes(self):
+        """The warning's sentence is English: it ends at the right with "such as 14.2.", drawn as
+        when a Latin text is quoted, also when the quoted text starts with a right-to-left
+        letter (laid out right to left, the quote would end the line, and the full stop start
+        it)."""
+        def sentence_end(frequency):
+            DESKTOP.offer_clipboard(frequency)
+            self.app.click("Text1")
+            self.app.key("ctrl+a", "ctrl+v")
+            self.app.click("Command1")
+            warning = dt.wait_for(self.app.warning, "the warning box")
+            self.app.park_mouse()
+            time.sleep(0.3)
+            shot = self.app.screenshot(warning)
+            self.app.dismiss_warning()
+            # Above the OK button, the rightmost ink is the end of the sentence.
+            message = shot.crop(0, 0, shot.width, shot.height * 2 // 3)
+            right = message.ink_columns()[-1]
+            # The widths of its last three words, from the right ("14.2.", "as", "such"), where
+            # a word ends at a gap of three columns without ink. A fraction of a pixel moves an
+            # edge by one or two.
+            columns = message.ink_columns()
+            words, start = [], columns[-1]
+            for left, right in zip(reversed(columns[:-1]), reversed(columns[1:])):
+                if right - left > 3:
+                    words.append(start - right + 1)
+                    start = left
+            return words[:3]
+
+        latin = sentence_end("abcd 14")
+        for frequency in ["שלום 14", "مرحبا 14", "١٤ ميجاهرتز"]:
+            with self.subTest(frequency=frequency):
+                end = sentence_end(frequency)
+                self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(end, latin)),
+                                f"the sentence ends with words {end} wide, not {latin}: not "
+                                "with its example at the right")
+
     def test_the_warning_leaves_the_window_in_sight(self):
         for scale in [1, 2]:
             app = self.app_at(scale)

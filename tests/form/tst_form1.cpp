@@ -28,6 +28,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <ranges>
 
 namespace {
 
@@ -37,6 +38,13 @@ constexpr int twipsPerPixel = 15;
 QString quotedInWarning(const QString &text)
 {
     return "\u201C\u2068" + text + "\u2069\u201D";
+}
+
+// How the warning's sentence starts when it quotes a text: a mark that sets it left to right, then
+// the quote.
+QString sentenceQuoting(const QString &text)
+{
+    return QChar(0x200E) + quotedInWarning(text);
 }
 
 QRect inTwips(const QRect &pixels)
@@ -99,6 +107,8 @@ public:
 
     [[nodiscard]] QString text() const { return m_engine.texts.join(QString()); }
     [[nodiscard]] QRectF bounds() const { return m_engine.bounds; }
+    // Each run of text as drawn, where it was drawn.
+    [[nodiscard]] QList<std::pair<QString, QRectF>> runs() const { return m_engine.runs; }
     QPaintEngine *paintEngine() const override { return &m_engine; }
 
 protected:
@@ -146,13 +156,16 @@ private:
             // The marks that order a text draw nothing.
             texts << item.text().remove(QChar(0x200E));
             const QPointF start = painter()->combinedTransform().map(at);
-            bounds |= QRectF(start.x(), start.y() - item.ascent(), item.width(),
-                             item.ascent() + item.descent());
+            const QRectF drawn(start.x(), start.y() - item.ascent(), item.width(),
+                               item.ascent() + item.descent());
+            bounds |= drawn;
+            runs.append({texts.last(), drawn});
         }
         Type type() const override { return User; }
 
         QStringList texts;
         QRectF bounds;
+        QList<std::pair<QString, QRectF>> runs;
     };
 
     QSize m_size;
@@ -935,7 +948,7 @@ void TestForm1::warningQuotesWhatTheBoxShows()
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QVERIFY(shown.warning());
     const QString text = shown.warning()->text();
-    QVERIFY2(text.startsWith(quotedInWarning(quote) + " is not a number"), qPrintable(text));
+    QVERIFY2(text.startsWith(sentenceQuoting(quote) + " is not a number"), qPrintable(text));
 }
 
 void TestForm1::pointThatMayGroupAsksWhich_data()
@@ -986,9 +999,9 @@ void TestForm1::warningReadsLeftToRight_data()
         << QLocale(QLocale::English, QLocale::UnitedStates) << "14 ميجاهرتز";
 }
 
-// The sentence is English: laid out as a label lays out plain text, from the direction of its
-// own letters, it starts at the left with the opening quotation mark, the quoted text sits
-// between the marks, and the full stop ends it at the right.
+// The sentence is English: as the shown box draws it, it starts at the left with the opening
+// quotation mark, the quoted text sits between the marks, and "is not a number" follows them to
+// the right, whatever direction the quoted text takes.
 void TestForm1::warningReadsLeftToRight()
 {
     QFETCH(QLocale, locale);
@@ -998,27 +1011,28 @@ void TestForm1::warningReadsLeftToRight()
     ShownForm shown;
     shown.calculate(frequency);
     QVERIFY(shown.warning());
-    const QString text = shown.warning()->text();
-    QTextLayout layout(text, shown.warning()->font());
-    QTextOption option;
-    option.setTextDirection(Qt::LayoutDirectionAuto);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-
-    const auto x = [&](qsizetype position) { return line.cursorToX(static_cast<int>(position)); };
-    const qsizetype opening = text.indexOf(QChar(0x201C));
-    const qsizetype closing = text.indexOf(QChar(0x201D));
-    QCOMPARE(opening, 0);
-    QVERIFY2(x(0) < 1, qPrintable(QString("the sentence starts at %1").arg(x(0))));
-    QVERIFY(x(opening + 1) < x(closing));
-    QVERIFY(text.endsWith('.'));
-    QVERIFY2(x(text.size()) >= line.naturalTextWidth() - 1,
-             qPrintable(QString("the full stop ends at %1 of %2")
-                            .arg(x(text.size()))
-                            .arg(line.naturalTextWidth())));
+    auto *label = shown.warning()->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    DrawnTexts device(label->size());
+    label->render(&device);
+    const auto runs = device.runs();
+    const auto at = [&](const QString &part) {
+        const auto run
+            = std::ranges::find_if(runs, [&](const auto &r) { return r.first.contains(part); });
+        return run == runs.end() ? QRectF() : run->second;
+    };
+    const QRectF opening = at(QStringLiteral("\u201C"));
+    const QRectF sentence = at(QStringLiteral("is not a number"));
+    QVERIFY2(!opening.isNull() && !sentence.isNull(), qPrintable(device.text()));
+    const qreal leftmost = std::ranges::min(
+        runs | std::views::transform([](const auto &r) { return r.second.left(); }));
+    for (const auto &r : runs)
+        qDebug() << r.first << r.second;
+    QCOMPARE(opening.left(), leftmost);
+    QVERIFY2(opening.left() < label->contentsRect().left() + 4,
+             qPrintable(QString("the sentence starts at %1").arg(opening.left())));
+    QVERIFY2(sentence.left() > opening.left() && qAbs(sentence.top() - opening.top()) < 1,
+             qPrintable(device.text()));
 }
 
 void TestForm1::buttonRightAfterStartWarns()
@@ -1027,7 +1041,7 @@ void TestForm1::buttonRightAfterStartWarns()
     QVERIFY(shown.activated);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(shown.warning());
-    QVERIFY(shown.warning()->text().startsWith(quotedInWarning("Text1") + " is not a number"));
+    QVERIFY(shown.warning()->text().startsWith(sentenceQuoting("Text1") + " is not a number"));
     QCOMPARE(shown.text2()->text(), "Text2");
     shown.warning()->accept();
 }
@@ -1084,8 +1098,10 @@ void TestForm1::hostilePastes()
     QCOMPARE(bool(shown.warning()), length.isEmpty());
     if (QMessageBox *warning = shown.warning()) {
         // Nothing the user pasted reaches the message as a control or formatting character,
-        // but for the joiner of emoji; the isolates are the message's own, one pair a quote.
-        const QString text = warning->text();
+        // but for the joiner of emoji; the isolates are the message's own, one pair a quote,
+        // and so is the mark that starts it.
+        QVERIFY(warning->text().startsWith(QChar(0x200E)));
+        const QString text = warning->text().mid(1);
         for (const QChar c : text) {
             QVERIFY(c.category() != QChar::Other_Control);
             QVERIFY(c.category() != QChar::Other_Format || c == QChar(0x200D) || c == QChar(0x2068)
