@@ -158,14 +158,27 @@ std::string_view view(const QByteArray &utf8)
     return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
 }
 
+// The mark a locale's people group digits with. Where the locale's data gives another than a
+// point, but it writes a decimal comma and the main locale of its language groups with a point,
+// its people write 1.296 for 1296 as well: Austria's German and Portugal's Portuguese have a
+// no-break space in the data, and points on price tags, in the press and in banks' statements,
+// as Germany and Brazil do.
+QByteArray groupingMark(const QLocale &locale)
+{
+    const QString point = QStringLiteral(".");
+    if (locale.groupSeparator() != point && locale.decimalPoint() == QStringLiteral(",")
+        && QLocale(locale.language()).groupSeparator() == point)
+        return point.toUtf8();
+    return locale.groupSeparator().toUtf8();
+}
+
 // How the user's locale writes numbers, held for the length of one calculation.
 class LocaleSpelling
 {
 public:
     explicit LocaleSpelling(const QLocale &locale)
         : m_separator(locale.decimalPoint().toUtf8()), m_minus(locale.negativeSign().toUtf8()),
-          m_group(locale.groupSeparator().toUtf8()),
-          m_zero(locale.zeroDigit().toUcs4().value(0, U'0'))
+          m_group(groupingMark(locale)), m_zero(locale.zeroDigit().toUcs4().value(0, U'0'))
     { }
 
     [[nodiscard]] Dipole::NumberSpelling spelling() const

@@ -959,12 +959,16 @@ void TestForm1::pointThatMayGroupAsksWhich_data()
     for (const char *name :
          {"de_DE", "it_IT", "es_ES", "pt_BR", "nl_NL", "da_DK", "tr_TR", "id_ID"})
         QTest::newRow(name) << QLocale(QLatin1String(name)) << true;
+    // Their data groups with a no-break space; their people, with a point too.
+    for (const char *name : {"de_AT", "pt_PT"})
+        QTest::newRow(name) << QLocale(QLatin1String(name)) << true;
     for (const char *name : {"fr_FR", "sv_SE", "de_CH", "en_US"})
         QTest::newRow(name) << QLocale(QLatin1String(name)) << false;
 }
 
-// Where the locale groups digits with a point, "1.296" is 1296 to some and 1.296 to others: no
-// length, and a warning with both readings in the locale's spelling. Elsewhere it is 1.296.
+// Where the locale's people group digits with a point, "1.296" is 1296 to some and 1.296 to
+// others: no length, and a warning with both readings in the locale's spelling. Elsewhere it is
+// 1.296.
 void TestForm1::pointThatMayGroupAsksWhich()
 {
     QFETCH(QLocale, locale);
