@@ -250,9 +250,12 @@ class Desktop:
 class Skarvel:
     """The running program and its window, as seen from the X server."""
 
-    def __init__(self, desktop, process, scale=1):
+    def __init__(self, desktop, process, scale=1, pid=None):
+        """The program started as process, or by it where pid is given (a launcher that
+        waits for the program it started)."""
         self.desktop = desktop
         self.process = process
+        self.pid = pid or process.pid
         self.scale = scale
         self._launched = time.monotonic()
         try:
@@ -274,7 +277,7 @@ class Skarvel:
         window came late or never."""
         if self.process.poll() is not None:
             return f"Skarvel exited with status {self.process.returncode}"
-        pid = self.process.pid
+        pid = self.pid
         threads = []
         for task in sorted(os.listdir(f"/proc/{pid}/task")):
             try:
@@ -296,7 +299,7 @@ class Skarvel:
 
     def _visible_windows(self):
         out = self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                               str(self.process.pid), "--name", "^Skarvel$", check=False)
+                               str(self.pid), "--name", "^Skarvel$", check=False)
         return out.split()
 
     def _main_window(self):
@@ -410,17 +413,27 @@ class Skarvel:
 
     def cpu_seconds(self):
         """Processor time the program has used so far, in seconds."""
-        with open(f"/proc/{self.process.pid}/stat") as stat:
+        with open(f"/proc/{self.pid}/stat") as stat:
             fields = stat.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def wait_for_exit(self, timeout=10):
+        """The program's exit status once it has ended; None for a program that a launcher
+        started, which is seen to end, but whose status its launcher keeps."""
+        if self.pid != self.process.pid:
+            wait_for(lambda: not os.path.exists(f"/proc/{self.pid}"), "Skarvel to end", timeout)
+            return None
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"Skarvel still running {timeout} s after its window closed")
 
     def stop(self):
+        if self.pid != self.process.pid:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()

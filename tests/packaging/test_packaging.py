@@ -182,7 +182,8 @@ class VersionRecordTest(OfThisMachine):
         with tempfile.TemporaryDirectory() as scratch:
             res = Path(scratch) / "Skarvel.res"
             run("x86_64-w64-mingw32-windres", "--preprocessor=cpp",
-                "-i", DEV_BUILD / "generated" / "Skarvel.rc", "-O", "res", "-o", res)
+                "-I", DEV_BUILD / "generated", "-i", DEV_BUILD / "generated" / "Skarvel.rc",
+                "-O", "res", "-o", res)
             # Decompiling the binary resource shows what Windows will read from it.
             record = run("x86_64-w64-mingw32-windres", "-i", res, "-O", "rc")
         for line in ['FILEVERSION 1, 0, 0, 0', 'PRODUCTVERSION 1, 0, 0, 0', 'LANGUAGE 9, 1',

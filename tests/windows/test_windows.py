@@ -9,9 +9,12 @@ with Windows's fonts, PREFIX_11 the same as Windows 11; the test copies them and
 they were.
 """
 
+import re
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -87,13 +90,66 @@ class VersionRecordTest(unittest.TestCase):
         self.assertEqual(translations, ["0x0409 0x04b0"])
 
 
+class ManifestTest(unittest.TestCase):
+    """What Windows reads from the executable before it starts it."""
+
+    def test_manifest(self):
+        import pefile
+
+        pe = pefile.PE(str(BUILD / "app" / "Skarvel.exe"))
+        manifests = [entry for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                     if entry.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]]
+        self.assertEqual(len(manifests), 1, "no application manifest")
+        (name,) = manifests[0].directory.entries
+        self.assertEqual(name.id, 1)  # the one Windows reads for a program
+        data = name.directory.entries[0].data.struct
+        text = pe.get_data(data.OffsetToData, data.Size).decode("utf-8")
+        self.assertIn('<requestedExecutionLevel level="asInvoker" uiAccess="false"/>', text)
+        # Windows 10 and 11 share their identifier.
+        self.assertIn('<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>', text)
+        # As Qt itself asks when the manifest does not say.
+        self.assertIn(">PerMonitorV2</dpiAwareness>", text)
+        self.assertIn('name="Skarvel" version="1.0.0.0"', text)
+
+
+def shortcut_target(link):
+    """The file a Windows shortcut (.lnk) starts: its local base path and common suffix, from
+    the link's LinkInfo structure."""
+    data = Path(link).read_bytes()
+    flags = struct.unpack_from("<I", data, 0x14)[0]
+    offset = 0x4C
+    if flags & 0x1:  # HasLinkTargetIDList
+        offset += 2 + struct.unpack_from("<H", data, offset)[0]
+    assert flags & 0x2, "the shortcut has no LinkInfo"
+    header_size, _, _, base, _, suffix = struct.unpack_from("<6I", data, offset + 4)
+    if header_size >= 0x24:
+        base_unicode, suffix_unicode = struct.unpack_from("<2I", data, offset + 0x1C)
+
+        def string(at):
+            end = data.index(b"\0\0", offset + at)
+            end += (end - offset - at) % 2
+            return data[offset + at:end].decode("utf-16-le")
+        return string(base_unicode) + string(suffix_unicode)
+    string = lambda at: data[offset + at:data.index(b"\0", offset + at)].decode("latin-1")
+    return string(base) + string(suffix)
+
+
+def unix_path(prefix, windows):
+    """Where a path of drive C: is in a wine prefix."""
+    drive, rest = windows.split(":", 1)
+    assert drive.upper() == "C", windows
+    return Path(prefix) / "drive_c" / Path(*[p for p in rest.split("\\") if p not in ("", ".")])
+
+
 class Driving:
     """The checks a person makes of the program, wherever it was installed from."""
 
     def open(self, executable, wine, style="default"):
         """The program started in a prefix, its window as it is first drawn checked."""
         process = DESKTOP.spawn(["wine", str(executable)], env=wine.env)
-        app = dt.Skarvel(DESKTOP, process)
+        return self.opened(dt.Skarvel(DESKTOP, process), style)
+
+    def opened(self, app, style="default"):
         self.addCleanup(app.stop)
         self.assertEqual(app.title(), "Skarvel")
         self.assertEqual(app.client_geometry()[2:], dt.CLIENT_SIZE)
@@ -101,8 +157,9 @@ class Driving:
         self.assertEqual(dt.drawing_faults(app.screenshot(), style=style), [])
         return app
 
-    def drive(self, executable):
-        app = self.open(executable, WINE)
+    def drive(self, executable=None, launched=None):
+        """The program at executable driven, or one already launched by other means."""
+        app = launched or self.open(executable, WINE)
 
         # The focus starts on Calculate; Tab runs to the frequency, the result and back.
         app.key("Tab")
@@ -135,7 +192,20 @@ class Driving:
 
         DESKTOP.run("xdotool", "windowactivate", "--sync", app.window)
         app.key("alt+F4")
-        self.assertEqual(app.wait_for_exit(timeout=30), 0)
+        self.assertIn(app.wait_for_exit(timeout=30), (0, None) if launched else (0,))
+
+
+def program_process(name):
+    """The process id of a running Windows program of that file name, under wine."""
+    for entry in Path("/proc").iterdir():
+        try:
+            command = (entry / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if entry.name.isdigit() and command and re.search(rb"[\\/]" + re.escape(name.encode())
+                                                         + rb"$", command[0], re.I):
+            return int(entry.name)
+    return None
 
 
 def unpacked_zip(test):
@@ -176,13 +246,19 @@ class InstallerTest(Driving, unittest.TestCase):
         WINE.wait()
         self.assertEqual(installer.returncode, 0)
         self.assertEqual(files_in(folder), FOLDER | {"Uninstall.exe"})
-        self.assertTrue((menu / "Skarvel.lnk").is_file())
         entry = registry(UNINSTALL_KEY)
         self.assertEqual(entry["DisplayName"], "Skarvel")
         self.assertEqual(entry["DisplayVersion"], VERSION)
         self.assertEqual(entry["Publisher"], "none")
 
-        self.drive(folder / "Skarvel.exe")
+        # The Start menu's shortcut names the installed program, and starts it.
+        shortcut = menu / "Skarvel.lnk"
+        target = unix_path(WINE.prefix, shortcut_target(shortcut))
+        self.assertEqual(target, folder / "Skarvel.exe")
+        self.assertTrue(target.is_file())
+        launcher = DESKTOP.spawn(["wine", "start", "/unix", str(shortcut)], env=WINE.env)
+        self.drive(launched=self.opened(dt.Skarvel(DESKTOP, launcher, pid=dt.wait_for(
+            lambda: program_process("Skarvel.exe"), "the program the shortcut starts"))))
 
         # The uninstaller runs from a copy of itself, so its end is the prefix's programs'.
         WINE.run(folder / "Uninstall.exe", "/S")
@@ -191,6 +267,8 @@ class InstallerTest(Driving, unittest.TestCase):
         self.assertFalse(menu.exists())
         self.assertIsNone(registry(UNINSTALL_KEY))
         self.assertIsNone(registry(r"HKLM\Software\none\Skarvel"))
+        # Nor the company's key, which the installer made for it.
+        self.assertIsNone(registry(r"HKLM\Software\none"))
 
 
 if __name__ == "__main__":
