@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -319,16 +320,43 @@ QString explanation(const Dipole::Length &length, const QString &frequencyText,
     return {};
 }
 
+// A control of the window, as the warning may hide it.
+struct Control {
+    QRect place;     // on the screen
+    bool takesInput; // a box or the button, which a user acts on; not a label
+};
+
+// How much of the controls a box at this place would hide, in square pixels: first of those a
+// user acts on, then of all.
+std::pair<qint64, qint64> hiddenControls(const QRect &box, const std::vector<Control> &controls)
+{
+    qint64 acted = 0;
+    qint64 all = 0;
+    for (const Control &control : controls) {
+        const QRect covered = box.intersected(control.place);
+        const qint64 area = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        all += area;
+        if (control.takesInput)
+            acted += area;
+    }
+    return {acted, all};
+}
+
 // Where a box of this outer size goes beside a window's frame, on the first side with room for
 // it on the screen: below, right, above, left; along that side, as near the window's corner as
-// the screen allows.
-std::optional<QPoint> besideFrame(const QRect &frame, const QSize &size, const QRect &screen)
+// the screen allows. Where no side has room, the box stays on the screen where it hides the
+// least of the controls a user acts on, at best none, then of the labels, as near below the
+// window as that allows.
+QPoint besideFrame(const QRect &frame, const QSize &size, const QRect &screen,
+                   const std::vector<Control> &controls)
 {
     const auto within = [](int wanted, int low, int high) {
         return std::clamp(wanted, low, std::max(low, high));
     };
-    const int alongX = within(frame.left(), screen.left(), screen.right() + 1 - size.width());
-    const int alongY = within(frame.top(), screen.top(), screen.bottom() + 1 - size.height());
+    const int right = screen.right() + 1 - size.width();
+    const int bottom = screen.bottom() + 1 - size.height();
+    const int alongX = within(frame.left(), screen.left(), right);
+    const int alongY = within(frame.top(), screen.top(), bottom);
     const std::array<QPoint, 4> sides {{
         {alongX, frame.bottom() + 1},
         {frame.right() + 1, alongY},
@@ -339,7 +367,24 @@ std::optional<QPoint> besideFrame(const QRect &frame, const QSize &size, const Q
         if (screen.contains(QRect(corner, size)))
             return corner;
     }
-    return std::nullopt;
+    // Every place on the screen, a few pixels apart: a screen too small for the box beside the
+    // window is small, and this is done once a warning.
+    constexpr int step = 4;
+    const QPoint below(alongX, within(sides[0].y(), screen.top(), bottom));
+    QPoint best = below;
+    auto bestCost = std::tuple(hiddenControls(QRect(below, size), controls), 0);
+    for (int y = screen.top(); y <= std::max(screen.top(), bottom); y += step) {
+        for (int x = screen.left(); x <= std::max(screen.left(), right); x += step) {
+            const QPoint place(within(x, screen.left(), right), within(y, screen.top(), bottom));
+            const auto cost = std::tuple(hiddenControls(QRect(place, size), controls),
+                                         (place - below).manhattanLength());
+            if (cost < bestCost) {
+                best = place;
+                bestCost = cost;
+            }
+        }
+    }
+    return best;
 }
 
 // How far a window manager's frame reaches beyond the window, on each side.
@@ -365,12 +410,16 @@ void placeBesideWindow(QWidget *box)
     const QMargins own = frameMargins(box);
     const QMargins frame = own.isNull() ? frameMargins(window) : own;
     const QSize outer = box->size().grownBy(frame);
-    const auto place
-        = besideFrame(window->frameGeometry(), outer, window->screen()->availableGeometry());
+    std::vector<Control> controls;
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        controls.push_back({QRect(control->mapToGlobal(QPoint(0, 0)), control->size()),
+                            control->focusPolicy() != Qt::NoFocus});
+    }
+    const QPoint place = besideFrame(window->frameGeometry(), outer,
+                                     window->screen()->availableGeometry(), controls);
     // The box's own geometry, without its frame: a window's position is its frame's only once
     // the window manager has framed it.
-    if (place)
-        box->setGeometry(QRect(*place + QPoint(frame.left(), frame.top()), box->size()));
+    box->setGeometry(QRect(place + QPoint(frame.left(), frame.top()), box->size()));
 }
 
 class Warning : public QMessageBox
@@ -412,6 +461,9 @@ bool Form1::event(QEvent *event)
     // Made after the paint has been put on the screen, not while the window is painting.
     if (event->type() == QEvent::Paint && std::exchange(controlsAwaitFirstPaint, false))
         QMetaObject::invokeMethod(this, &Form1::makeControls, Qt::QueuedConnection);
+    // A warning up goes with the window, so that it never comes to lie over the controls.
+    if (event->type() == QEvent::Move && warning && warning->isVisible())
+        placeBesideWindow(warning);
     return QWidget::event(event);
 }
 

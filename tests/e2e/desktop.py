@@ -92,8 +92,9 @@ def wait_for(predicate, what, timeout=15.0, interval=0.02):
 
 
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, screen=SCREEN_SIZE):
         require_tools()
+        self.screen_size = screen
         # A test runner that gives up on a test sends SIGTERM; turn it into an exit, so that
         # the cleanup below still stops the X server and the buses.
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -140,7 +141,7 @@ class Desktop:
 
     def _start_x_server(self):
         read_end, write_end = os.pipe()
-        screen = f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24"
+        screen = f"{self.screen_size[0]}x{self.screen_size[1]}x24"
         self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
@@ -325,7 +326,8 @@ class Skarvel:
         """Where the window's frame stands in each corner of the screen: top left, top right,
         bottom left, bottom right."""
         width, height = self.frame_geometry()[2:]
-        right, bottom = SCREEN_SIZE[0] - width, SCREEN_SIZE[1] - height
+        right, bottom = (self.desktop.screen_size[0] - width,
+                         self.desktop.screen_size[1] - height)
         return [(0, 0), (right, 0), (0, bottom), (right, bottom)]
 
     def move(self, x, y):
@@ -494,16 +496,17 @@ BOLD_OVER_REGULAR = 1.2
 FRAMES = {"default": (3, (255, 255, 255)), "windows11": (4, None)}
 
 
-def warning_faults(app, warning, framed_on_screen=True):
+def warning_faults(app, warning, framed_on_screen=True, controls=LAYOUT):
     """What is wrong with where the warning shows: off the screen (with its frame, or only its
     own area where the program cannot know the frame), or over one of the window's controls,
     which it would hide and whose clicks it would take."""
     x, y, width, height = app.frame_geometry(warning)
     faults = []
     left, top, w, h = (x, y, width, height) if framed_on_screen else app.client_geometry(warning)
-    if left < 0 or top < 0 or left + w > SCREEN_SIZE[0] or top + h > SCREEN_SIZE[1]:
+    screen_width, screen_height = app.desktop.screen_size
+    if left < 0 or top < 0 or left + w > screen_width or top + h > screen_height:
         faults.append(f"the warning at {(left, top, w, h)} is not all on the screen")
-    for name in LAYOUT:
+    for name in controls:
         left, top, w, h = app.control_geometry(name)
         if x < left + w and left < x + width and y < top + h and top < y + height:
             faults.append(f"the warning at {(x, y, width, height)} lies over {name}")

@@ -161,6 +161,32 @@ class PersonTest(unittest.TestCase):
                     self.assertEqual(app.read_box("Text2", "66.85714285714286"),
                                      "66.85714285714286")
 
+    def test_on_a_small_screen_the_warning_spares_the_frequency_and_calculate(self):
+        """Where no side of the window has room for the warning, it stays off the frequency box
+        and Calculate, which the user needs next; and when the window is moved while it shows,
+        it moves with it, so that it never comes to lie over them."""
+        small = dt.Desktop(screen=(460, 300))
+        self.addCleanup(small.stop)
+        app = small.launch(BINARY)
+        self.addCleanup(app.stop)
+        width, height = app.frame_geometry()[2:]
+        middle = ((460 - width) // 2, (300 - height) // 2)
+        for place in [middle, (0, 300 - height)]:
+            with self.subTest(window=place):
+                app.move(*place)
+                app.set_box("Text1", "abc")
+                app.click("Command1")
+                warning = dt.wait_for(app.warning, "the warning box")
+                self.assertEqual(dt.warning_faults(app, warning,
+                                                   controls=["Text1", "Command1"]), [])
+        # Moved with the warning up, from the corner to the middle.
+        app.move(*middle)
+        dt.wait_for(lambda: not dt.warning_faults(app, warning, controls=["Text1", "Command1"]),
+                    "the warning to move off the frequency box and Calculate")
+        app.set_box("Text1", "7")
+        app.click("Command1")
+        self.assertEqual(app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
+
     def test_tab_order(self):
         self.app.key("Tab")
         self.assertEqual(self.app.copied("Text1"), "Text1")
