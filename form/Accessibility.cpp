@@ -368,15 +368,18 @@ void install()
     new ActiveWindowOnConnect(qApp);
 }
 
-void announce(QWidget *about, const QString &message)
+void announce(QWidget *about, const QString &message, Urgency urgency)
 {
     if (!QAccessible::isActive())
         return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announcement(about, message);
-    announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    announcement.setPoliteness(urgency == Urgency::Assertive
+                                   ? QAccessible::AnnouncementPoliteness::Assertive
+                                   : QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&announcement);
 #else
+    Q_UNUSED(urgency);
     Unseen *notice = unseenChild(unseenChild(about->window(), QAccessible::StatusBar),
                                  QAccessible::Notification);
     notice->name = message;

@@ -11,8 +11,11 @@ namespace Accessibility {
 // before the reader was connected as active. Installed once, as the first window is made.
 void install();
 
-// Tells a screen reader a message about a control that does not have the focus, such as the
-// new length while the focus stays on Calculate; a reader says it after what it is saying.
-void announce(QWidget *about, const QString &message);
+// How soon a reader says a message: after what it is saying, or at once.
+enum class Urgency : unsigned char { Polite, Assertive };
+
+// Tells a screen reader a message that the focused control does not show, such as the new length
+// while the focus stays on Calculate, or why there is none.
+void announce(QWidget *about, const QString &message, Urgency urgency = Urgency::Polite);
 
 } // namespace Accessibility

@@ -620,6 +620,8 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
         // The message quotes what the user typed, which must never be read as markup.
         warning->setTextFormat(Qt::PlainText);
         warning->setAttribute(Qt::WA_DeleteOnClose);
+        // What the user types next goes on to the box, not to the warning.
+        warning->setAttribute(Qt::WA_ShowWithoutActivating);
         connect(warning, &QMessageBox::finished, this, &Form1::returnFromWarning);
     }
     warningAbout = about;
@@ -633,7 +635,14 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
         placeBesideWindow(warning);
     warning->show();
     warning->raise();
-    warning->activateWindow();
+    // The warning does not take the focus: the text to retype stays selected in its box, where
+    // typing replaces it. A screen reader, whose user does not see the warning appear, is told
+    // its sentence.
+    if (selectForRetyping) {
+        about->setFocus(Qt::OtherFocusReason);
+        about->selectAll();
+    }
+    Accessibility::announce(about, text, Accessibility::Urgency::Assertive);
 }
 
 // A warning still up is about an earlier text, which a new length answers. It is closed, not

@@ -91,20 +91,30 @@ class HeardTest(unittest.TestCase):
                                  f"the length after {key}")
                 self.assertEqual([u for u in said if "feet" in u], ["33.42857142857143 feet"])
 
-    def test_the_warning_is_said_whole_and_returns_to_the_frequency(self):
+    def test_the_warning_is_said_whole_and_typing_goes_on(self):
+        """A failed Calculate leaves the warning beside the window, and the frequency selected
+        in its box for retyping: the reader says both, the sentence once, and what is typed
+        next replaces the frequency."""
         app, _ = self.launch()
-        sentence = ("“Text1” is not a number: type the frequency in megahertz, such as 14.2")
-        for dismiss in ["Escape", "Return"]:
-            with self.subTest(dismiss=dismiss):
-                since = self.press(app, "space")
-                said = ORCA.hear(since, ends_with(f"OK {ORCA.button}"), "the warning")
-                self.assertTrue(any(sentence in u for u in said), said)
-                self.assertIn("alert", " ".join(said).lower())
-                self.assertFalse([u for u in said if "feet" in u])
-                since = self.press(app, dismiss)
-                said = ORCA.hear(since, ends_with("Text1 selected"), "the frequency box")
+        sentence = "“Text1” is not a number: type the frequency in megahertz, such as 14.2"
+        for key in ["space", "Return"]:
+            with self.subTest(key=key):
+                since = self.press(app, key)
+                said = ORCA.hear(since, lambda said: sentence in said
+                                 and "Text1 selected" in said, "the warning and the box")
+                self.assertEqual(said.count(sentence), 1)
                 self.assertIn("Frequency MHz text", said)
-                app.key("shift+Tab")
+                self.assertFalse([u for u in said if "feet" in u])
+                if key == "space":
+                    since = self.press(app, "shift+Tab")
+                    ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Calculate")
+        since = ORCA.mark()
+        app.type("14")
+        ORCA.hear(since, lambda said: "4" in said, "what was typed")
+        since = self.press(app, "shift+Tab")
+        ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Calculate")
+        since = self.press(app, "space")
+        ORCA.hear(since, ends_with("33.42857142857143 feet"), "the length of what was typed")
 
 
 if __name__ == "__main__":

@@ -97,12 +97,17 @@ class PersonTest(unittest.TestCase):
                     # Back in the frequency box with all of it selected.
                     self.assertEqual(self.app.copied(frequency), frequency)
                 self.assertEqual(self.app.read_box("Text2", previous), previous)
-        # Typing straight after the warning replaces the frequency.
-        self.calculate("abc")
-        self.app.dismiss_warning()
-        self.app.type("7")
-        self.app.click("Command1")
-        self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
+        # Typing straight after the warning, and after it is dismissed, replaces the frequency.
+        for dismissed in [False, True]:
+            with self.subTest(dismissed=dismissed):
+                self.calculate("abc")
+                dt.wait_for(self.app.warning, "the warning box")
+                if dismissed:
+                    self.app.dismiss_warning()
+                self.app.type("7")
+                self.app.click("Command1")
+                self.assertEqual(self.app.read_box("Text2", "66.85714285714286"),
+                                 "66.85714285714286")
 
     def test_the_warning_reads_left_to_right_whatever_it_quotes(self):
         """The warning's sentence is English: it ends at the right with "such as 14.2.", drawn as

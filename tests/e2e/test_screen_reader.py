@@ -140,8 +140,9 @@ class ScreenReaderTest(unittest.TestCase):
         events.clear()
         frequency.queryEditableText().setTextContents("14")
         press(button)
-        pump_until(lambda: find_role(application, pyatspi.ROLE_ALERT) is None
-                   and ("window:activate", window.path) in events, "the warning to close")
+        # The warning never takes the window's activation, so the window keeps it.
+        pump_until(lambda: find_role(application, pyatspi.ROLE_ALERT) is None,
+                   "the warning to close")
         pump_until(lambda: False, "stray events", timeout=0.3, expected=False)
         self.assertTrue(any(path == alert.path for _, path in events),
                         "the reader heard nothing of the warning leaving")
