@@ -143,11 +143,42 @@ leg() {
 }
 
 leg_ended() {
-    local name=$1 status=$2 started=$3 minutes result=passed
+    local name=$1 status=$2 started=$3 ended=${4:-$SECONDS} minutes result=passed
     ((status == 0)) || result=FAILED legs_failed=1
-    minutes=$(awk -v s=$((SECONDS - started)) 'BEGIN { printf "%.1f", s / 60 }')
+    minutes=$(awk -v s=$((ended - started)) 'BEGIN { printf "%.1f", s / 60 }')
     echo "==> $name: $result after $minutes min"
     leg_rows+=("$(printf '%-28s %-7s %6s' "$name" "$result" "$minutes")")
+}
+
+# A leg that runs beside the ones that follow it, its output kept apart and printed once they are
+# done, so that each reads as it ran.
+beside_names=() beside_logs=() beside_pids=() beside_starts=()
+leg_beside() {
+    local name=$1 log=$2
+    shift 2
+    mkdir -p "$(dirname "$log")"
+    # It is timed to its own end, which may come before the others'.
+    (
+        "$@" </dev/null >"$log" 2>&1 && status=0 || status=$?
+        echo "$SECONDS" >"$log.ended"
+        exit "$status"
+    ) &
+    beside_names+=("$name") beside_logs+=("$log") beside_pids+=($!) beside_starts+=("$SECONDS")
+    echo "==> $name: started at $(date -u +%H:%M:%S) UTC, beside the legs that follow; its" \
+        "output follows theirs"
+}
+
+legs_beside_ended() {
+    local i status
+    for i in "${!beside_pids[@]}"; do
+        status=0
+        wait "${beside_pids[$i]}" || status=$?
+        echo
+        cat "${beside_logs[$i]}"
+        leg_ended "${beside_names[$i]}" "$status" "${beside_starts[$i]}" \
+            "$(cat "${beside_logs[$i]}.ended" 2>/dev/null || echo "$SECONDS")"
+    done
+    beside_names=() beside_logs=() beside_pids=() beside_starts=()
 }
 
 leg_table() {
@@ -161,6 +192,12 @@ leg_table() {
 release_legs() {
     local debian
     debian="Debian $(cut -d. -f1 /etc/debian_version)"
+    # The Raspberry Pi's own build runs in its emulated root beside the legs below: it is the
+    # longest leg, and spends it in qemu's one thread.
+    if [ "$this_release" = "$native_release" ]; then
+        leg_beside "$debian arm64, built there" build/native-legs.log \
+            scripts/release-root.sh --architecture arm64 "$this_release" scripts/dev.sh test-native
+    fi
     leg "$debian release build" build release
     leg "$debian dev suites" build_and_test dev
     leg "$debian asan suites" build_and_test asan
@@ -172,10 +209,7 @@ release_legs() {
     for architecture in "${foreign_architectures[@]}"; do
         leg "$debian $architecture" build_and_test "$architecture"
     done
-    if [ "$this_release" = "$native_release" ]; then
-        leg "$debian arm64, built there" scripts/release-root.sh --architecture arm64 \
-            "$this_release" scripts/dev.sh test-native
-    fi
+    legs_beside_ended
 }
 
 build_and_test() {
@@ -210,24 +244,13 @@ leg_table_and_failures() {
     done
 }
 
-# This release's legs, then the other release's in a root of it, which prints its own table too.
-# The other release's legs run in its root while this release's run here: much of a leg waits
-# for something (qemu's one thread, a window, a screen reader, a download) while the other
-# computes. The root's output is kept apart and printed once this release's legs are done, so
-# that each reads as it ran.
+# This release's legs, and beside them the other release's in a root of it, which prints its own
+# table too: much of a leg waits for something (qemu's one thread, a window, a screen reader, a
+# download) while the other computes.
 run_tests() {
-    local name="Debian $other_release root" log=build/$other_release-legs.log root started=$SECONDS
-    local status=0
-    mkdir -p build
-    scripts/release-root.sh "$other_release" scripts/dev.sh test-release </dev/null >"$log" 2>&1 &
-    root=$!
-    echo "==> $name: started at $(date -u +%H:%M:%S) UTC, beside this release's legs; its" \
-        "output follows theirs"
+    leg_beside "Debian $other_release root" "build/$other_release-legs.log" \
+        scripts/release-root.sh "$other_release" scripts/dev.sh test-release
     release_legs
-    wait "$root" || status=$?
-    echo
-    cat "$log"
-    leg_ended "$name" "$status" "$started"
     echo
     leg_table_and_failures
     return "$legs_failed"
