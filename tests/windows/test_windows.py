@@ -236,6 +236,48 @@ class WindowsElevenTest(Driving, unittest.TestCase):
         self.open(unpacked_zip(self) / "Skarvel.exe", wine, style="windows11")
 
 
+def stretched_share(shot):
+    """How many of the 2 x 2 blocks of a picture that hold text are of one colour: all of them
+    where a picture drawn at half the size was stretched to the whole, few where the text is
+    drawn at its own size, with its edges shaded."""
+    inked = uniform = 0
+    for y in range(0, shot.height - 1, 2):
+        for x in range(0, shot.width - 1, 2):
+            block = {shot.pixel(x + dx, y + dy) for dx in (0, 1) for dy in (0, 1)}
+            if min(max(colour) for colour in block) < 100:
+                inked += 1
+                uniform += len(block) == 1
+    return uniform / inked if inked else 1.0
+
+
+class HighResolutionTest(unittest.TestCase):
+    """A display set to 192 dots per inch (Windows' 200 %, LogPixels in the registry): Qt
+    scales the window by two, and draws its text at that size, not a small picture stretched."""
+
+    def test_window_at_twice_the_resolution(self):
+        prefix = Path(SCRATCH.name) / "prefix-192"
+        subprocess.run(["cp", "-a", str(PREFIX), str(prefix)], check=True)
+        wine = Wine(DESKTOP, prefix)
+        self.addCleanup(wine.stop)
+        wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                 "REG_DWORD", "/d", "192", "/f", check=True, capture_output=True, timeout=60)
+        wine.wait()
+        app = dt.Skarvel(DESKTOP, DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")],
+                                                env=wine.env), scale=2)
+        self.addCleanup(app.stop)
+        self.assertEqual(app.client_geometry()[2:], tuple(2 * v for v in dt.CLIENT_SIZE))
+        app.park_mouse()
+        shot = app.screenshot()
+        self.assertEqual(dt.drawing_faults(shot, scale=2), [])
+        for name in ["Label1", "Text1", "Command1"]:
+            with self.subTest(control=name):
+                left, top, width, height = (2 * v for v in dt.LAYOUT[name])
+                self.assertLess(stretched_share(shot.crop(left, top, width, height)), 0.5)
+        app.set_box("Text1", "14")
+        app.click("Command1")
+        self.assertEqual(app.read_box("Text2", "33.42857142857143"), "33.42857142857143")
+
+
 class InstallerTest(Driving, unittest.TestCase):
     def test_silent_install_use_and_uninstall(self):
         drive_c = Path(WINE.prefix) / "drive_c"
