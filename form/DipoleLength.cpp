@@ -3,7 +3,6 @@
 
 #include <fast_float/fast_float.h>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -95,8 +94,12 @@ bool isIgnorable(char32_t c)
         {0x1D173, 0x1D17A},
         {0xE0000, 0xE0FFF},
     }};
-    return std::ranges::any_of(
-        ignorable, [c](const Range &range) { return c >= range.first && c <= range.last; });
+    // A loop, not a ranges algorithm: the fuzz build's libc++ on Debian 12 has none yet.
+    for (const Range &range : ignorable) {
+        if (c >= range.first && c <= range.last)
+            return true;
+    }
+    return false;
 }
 
 // What the box shows as a blank or as nothing: ASCII white space, the line breaks, Unicode's space

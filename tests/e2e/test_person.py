@@ -21,6 +21,28 @@ def tearDownModule():
     DESKTOP.stop()
 
 
+def glyph_ends(message):
+    """Where in the height of a line of text its first and its last column of ink lie, each as
+    (top, bottom) in fractions of the line's height: an opening quote's in the top half, a full
+    stop's in the bottom one. Fractions of a pixel move letters, and their faint edges, by a
+    column, but not what part of the line a mark takes."""
+    dark = [[max(message.pixel(x, y)) < 150 for x in range(message.width)]
+            for y in range(message.height)]
+    columns = [x for x in range(message.width) if any(row[x] for row in dark)]
+    # Where a style's warning icon is drawn in ink, a wide gap parts it from the text.
+    icon_end = next((a for a, b in zip(columns, columns[1:]) if b - a > 12), None)
+    if icon_end is not None:
+        columns = [x for x in columns if x > icon_end]
+    rows = [y for y in range(message.height) if any(dark[y][x] for x in columns)]
+    top, height = rows[0], rows[-1] - rows[0] + 1
+
+    def extent(column):
+        ink = [y for y in rows if dark[y][column]]
+        return (ink[0] - top) / height, (ink[-1] + 1 - top) / height
+
+    return extent(columns[0]), extent(columns[-1])
+
+
 class PersonTest(unittest.TestCase):
     def setUp(self):
         self.app = DESKTOP.launch(BINARY)
@@ -110,11 +132,11 @@ class PersonTest(unittest.TestCase):
                                  "66.85714285714286")
 
     def test_the_warning_reads_left_to_right_whatever_it_quotes(self):
-        """The warning's sentence is English: it ends at the right with "such as 14.2.", drawn as
-        when a Latin text is quoted, also when the quoted text starts with a right-to-left
-        letter (laid out right to left, the quote would end the line, and the full stop start
-        it)."""
-        def sentence_end(frequency):
+        """The warning's sentence is English: it starts at the left with the quote's opening
+        mark and ends at the right with "14.2.", drawn as when a Latin text is quoted, also when
+        the quoted text starts with a right-to-left letter (laid out right to left, the full
+        stop would start the line, and the quote's closing mark end it)."""
+        def line_ends(frequency):
             DESKTOP.offer_clipboard(frequency)
             self.app.click("Text1")
             self.app.key("ctrl+a", "ctrl+v")
@@ -124,27 +146,16 @@ class PersonTest(unittest.TestCase):
             time.sleep(0.3)
             shot = self.app.screenshot(warning)
             self.app.dismiss_warning()
-            # Above the OK button, the rightmost ink is the end of the sentence.
-            message = shot.crop(0, 0, shot.width, shot.height * 2 // 3)
-            right = message.ink_columns()[-1]
-            # The widths of its last three words, from the right ("14.2.", "as", "such"), where
-            # a word ends at a gap of three columns without ink. A fraction of a pixel moves an
-            # edge by one or two.
-            columns = message.ink_columns()
-            words, start = [], columns[-1]
-            for left, right in zip(reversed(columns[:-1]), reversed(columns[1:])):
-                if right - left > 3:
-                    words.append(start - right + 1)
-                    start = left
-            return words[:3]
+            # Above the OK button: the line of the message.
+            return glyph_ends(shot.crop(0, 0, shot.width, shot.height // 2))
 
-        latin = sentence_end("abcd 14")
-        for frequency in ["שלום 14", "مرحبا 14", "١٤ ميجاهرتز"]:
+        for frequency in ["abcd 14", "שלום 14", "مرحبا 14", "١٤ ميجاهرتز"]:
             with self.subTest(frequency=frequency):
-                end = sentence_end(frequency)
-                self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(end, latin)),
-                                f"the sentence ends with words {end} wide, not {latin}: not "
-                                "with its example at the right")
+                (_, first_bottom), (last_top, _) = line_ends(frequency)
+                self.assertLess(first_bottom, 0.5, "the line does not start with a mark at "
+                                "the top, the quote's opening mark")
+                self.assertGreater(last_top, 0.5, "the line does not end with a mark at the "
+                                   "bottom, the full stop")
 
     def test_the_warning_leaves_the_window_in_sight(self):
         for scale in [1, 2]:

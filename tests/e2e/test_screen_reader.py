@@ -151,7 +151,8 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_each_length_is_announced_once(self):
         """Calculate leaves the focus on the button, so the reader is told the new length; a
-        failure is told by its warning alone."""
+        failure is told the warning's sentence at once, since the warning does not take the
+        focus, and no length."""
         if tuple(int(n) for n in QT_VERSION.split(".")[:2]) < (6, 8):
             self.skipTest(f"Qt {QT_VERSION} has no announcements, which came with 6.8; "
                           "e2e_orca hears what serves in their place")
@@ -164,19 +165,19 @@ class ScreenReaderTest(unittest.TestCase):
         frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
         button = find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate")
 
-        polite = 1
-        for text, said in [("14", ("33.42857142857143 feet", polite)), ("abc", None),
+        polite, assertive = 1, 2
+        warning = ("“\u2068abc\u2069” is not a number: type the frequency in megahertz, such as "
+                   "\u206814.2\u2069.")
+        for text, said in [("14", ("33.42857142857143 feet", polite)),
+                           ("abc", (warning, assertive)),
                            ("7", ("66.85714285714286 feet", polite))]:
             with self.subTest(frequency=text):
                 heard.clear()
                 frequency.queryEditableText().setTextContents(text)
                 press(button)
-                if said:
-                    pump_until(lambda: heard, "the announcement")
-                else:
-                    pump_until(lambda: find_role(application, pyatspi.ROLE_ALERT), "the warning")
+                pump_until(lambda: heard, "the announcement")
                 pump_until(lambda: False, "a second announcement", timeout=0.5, expected=False)
-                self.assertEqual(heard, [said] if said else [])
+                self.assertEqual(heard, [said])
 
 
 def press(button):
