@@ -122,10 +122,13 @@ esac
 # The Windows program is built with Debian 13's Qt, a long-term-support release, and tested under
 # Debian 13's wine: natively there, and in a Debian 13 root elsewhere.
 windows_release=trixie
-# The Raspberry Pi's architectures, cross-built and run under qemu on each release; and the one
+# The Raspberry Pi's architectures, cross-built and run under qemu: arm64 on each release, armhf
+# on Debian 12, whose Raspberry Pi OS the older boards run (a leg of armhf on Debian 13 too, most
+# of it an emulated debootstrap, made the test command a quarter of an hour longer); and the one
 # release whose arm64 system builds Skarvel itself, as Raspberry Pi OS, which is Debian 12, does.
-foreign_architectures=(arm64 armhf)
 native_release=bookworm
+foreign_architectures=(arm64)
+[ "$this_release" != "$native_release" ] || foreign_architectures+=(armhf)
 
 # Legs of a test run, each named as it starts and timed as it ends, and a table of them at the end.
 # A failed leg fails the run, after the legs that follow it have had their turn.
