@@ -248,6 +248,17 @@ class Desktop:
                        check=True, timeout=20)
 
 
+def has_ended(pid):
+    """Whether a process that is not this one's child has ended: it is gone, or a zombie. Where
+    the first process of the pid namespace reaps no orphans (a container's init may not), a
+    program its launcher left stays a zombie once it has ended."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
 class Skarvel:
     """The running program and its window, as seen from the X server."""
 
@@ -423,7 +434,7 @@ class Skarvel:
         """The program's exit status once it has ended; None for a program that a launcher
         started, which is seen to end, but whose status its launcher keeps."""
         if self.pid != self.process.pid:
-            wait_for(lambda: not os.path.exists(f"/proc/{self.pid}"), "Skarvel to end", timeout)
+            wait_for(lambda: has_ended(self.pid), "Skarvel to end", timeout)
             return None
         try:
             return self.process.wait(timeout=timeout)
