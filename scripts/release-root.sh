@@ -64,8 +64,12 @@ mkdir -p "$(dirname "$root")" "build/$name"
 [ -f "$root/etc/debian_version" ] || make_root
 
 # A mount and process namespace of its own: the mounts and every process started inside end
-# with the command, however it ends.
-"${as_root[@]}" unshare --mount --pid --fork --propagation private bash -euc '
+# with the command, however it ends. Inside another such root (the Raspberry Pi's root is made
+# from within the other release's), / is no mount point whose propagation could be changed, and
+# the mounts there are that root's namespace's, private already.
+propagation=private
+"${as_root[@]}" unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+"${as_root[@]}" unshare --mount --pid --fork --propagation "$propagation" bash -euc '
     root=$1 work=$2 name=$3 owner=$4
     shift 4
     # What the command builds belongs to whoever runs this script, as the rest of the work tree.
