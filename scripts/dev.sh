@@ -290,11 +290,13 @@ release_packages() {
 # shown), and dpkg-buildpackage builds the package, with the build dependencies apt reads from
 # debian/control.
 native_checks() {
-    local display info program
+    local display display_file info program
     install_missing_packages packaging/debian-packages-native.txt
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>/tmp/display >/dev/null 2>&1 &
-    for _ in $(seq 100); do [ -s /tmp/display ] && break; sleep 0.1; done
-    display=":$(cat /tmp/display)"
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$display_file" >/dev/null 2>&1 &
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    display=":$(cat "$display_file")"
+    rm -f "$display_file"
     DISPLAY=$display QT_QPA_PLATFORM=xcb scripts/dev.sh run &
     program=$!
     for _ in $(seq 3600); do

@@ -375,7 +375,7 @@ START_WINDOW = r"""
 Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 -fbdir /run 3>/run/display >/dev/null 2>&1 &
 for _ in $(seq 100); do [ -s /run/display ] && break; sleep 0.1; done
 export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 HOME=/root
-printf 'RandomPlacement\nNoTitle\n' >/root/.twmrc
+printf 'RandomPlacement\nNoTitle\n' >"$HOME/.twmrc"
 setsid twm >/dev/null 2>&1 </dev/null &
 setsid Skarvel >/dev/null 2>&1 </dev/null &
 for _ in $(seq 600); do
