@@ -54,6 +54,47 @@ qsizetype sizeTellingPart(const QString &text, const QTextLine &line, qreal elli
     return stepBack(text, integerEnd, 3);
 }
 
+// How many characters the sign of a length takes at its start, with the bidi marks a locale
+// sets it between (ar_EG: an Arabic letter mark and '-'). None where the text has no sign.
+qsizetype signLength(const QString &text)
+{
+    qsizetype length = 0;
+    while (length < text.size()
+           && (text.at(length).category() == QChar::Other_Format
+               || text.at(length).category() == QChar::Symbol_Math
+               || text.at(length) == QLatin1Char('-')))
+        ++length;
+    return length;
+}
+
+// The text cut to its first head characters, an ellipsis and its characters from kept on; its
+// first sign characters are its sign. The ellipsis is set between left-to-right marks: between
+// digits of a right-to-left script, the bidi rules would read it as a part of their right-to-left
+// run and draw the tail before the head. Where there is a sign, what follows it up to its
+// exponent's sign is isolated, left to right, as those digits and the 'e' are one left-to-right
+// run in the whole text; the sign's marks follow the isolate once more, so that the sign, between
+// the same strong marks on both sides, keeps the side of the digits it has in the whole text: in
+// ar_EG, right of them.
+QString shortened(const QString &text, qsizetype sign, qsizetype head, qsizetype kept)
+{
+    constexpr QChar leftToRightMark(0x200E);
+    const QString cut = leftToRightMark + ellipsis + leftToRightMark;
+    if (sign == 0)
+        return text.left(head) + cut + text.mid(kept);
+    const qsizetype exponent = text.indexOf(QLatin1Char('e'), kept);
+    const qsizetype isolatedEnd = exponent < 0 ? text.size() : exponent + 1;
+    QString marks;
+    for (const QChar c : text.left(sign)) {
+        if (c.category() == QChar::Other_Format)
+            marks += c;
+    }
+    constexpr QChar leftToRightIsolate(0x2066);
+    constexpr QChar popDirectionalIsolate(0x2069);
+    return text.left(sign) + leftToRightIsolate + text.mid(sign, head - sign) + cut
+        + text.mid(kept, isolatedEnd - kept) + popDirectionalIsolate + marks
+        + text.mid(isolatedEnd);
+}
+
 // No text longer than this fits in the box, at any scale: the box is measured against no more
 // of what a user pasted there than this, so that drawing it stays cheap.
 constexpr qsizetype longestShown = 200;
@@ -74,19 +115,16 @@ QString fitted(const QString &text, const QFont &font, qreal room)
     const qreal ellipsisWidth = metrics.horizontalAdvance(ellipsis.front());
     const qsizetype kept
         = measurable ? sizeTellingPart(text, line, ellipsisWidth, room) : text.size();
-    // Set between left-to-right marks: between digits of a right-to-left script, the bidi rules
-    // would read it as a part of their right-to-left run and draw the tail before the head.
-    constexpr QChar leftToRightMark(0x200E);
-    const QString tail = leftToRightMark + ellipsis + leftToRightMark + text.mid(kept);
+    const qsizetype sign = signLength(text);
     const qreal keptWidth
         = measurable ? line.naturalTextWidth() - line.cursorToX(static_cast<int>(kept)) : 0.0;
     const qreal tailWidth = ellipsisWidth + keptWidth;
-    for (qsizetype head = std::min(kept, longestShown) - 1; head > 0; --head) {
+    for (qsizetype head = std::min(kept, longestShown) - 1; head > sign; --head) {
         if (text.at(head).isLowSurrogate()
             || line.cursorToX(static_cast<int>(head)) + tailWidth > room)
             continue;
         // Joined, the two parts may shape a little wider than apart.
-        QString shown = text.left(head) + tail;
+        QString shown = shortened(text, sign, head, kept);
         if (metrics.horizontalAdvance(shown) <= room)
             return shown;
     }

@@ -178,11 +178,38 @@ struct Drawn {
     QRectF bounds;
 };
 
+// Draws the widget on the device as it draws itself on the screen: a painter begun on a window
+// takes its layout direction, where one begun on another device lets each text choose its own.
+void drawOn(DrawnTexts &device, QWidget *widget)
+{
+    QPainter painter(&device);
+    painter.setLayoutDirection(widget->layoutDirection());
+    widget->render(&painter);
+}
+
 Drawn drawnIn(QWidget *widget)
 {
     DrawnTexts device(widget->size());
-    widget->render(&device);
+    drawOn(device, widget);
     return {device.text(), device.bounds()};
+}
+
+// What a widget draws, read left to right as it shows: its runs of text in the order they are
+// drawn across, without the marks that only order them.
+QString drawnLeftToRight(QWidget *widget)
+{
+    DrawnTexts device(widget->size());
+    drawOn(device, widget);
+    QList<std::pair<QString, QRectF>> runs = device.runs();
+    std::ranges::stable_sort(runs, {}, [](const auto &run) { return run.second.left(); });
+    QString shown;
+    for (const auto &run : runs) {
+        for (const QChar c : run.first) {
+            if (c.category() != QChar::Other_Format)
+                shown += c;
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -228,6 +255,8 @@ private slots:
     void resultShowsItsLeadingDigits();
     void longResultKeepsItsSizeInSight_data();
     void longResultKeepsItsSizeInSight();
+    void shortenedLengthKeepsItsSignInPlace_data();
+    void shortenedLengthKeepsItsSignInPlace();
     void resultReplacesWhatWasTypedThere();
 
     void noLengthLeavesBothBoxes_data();
@@ -815,6 +844,48 @@ void TestForm1::longResultKeepsItsSizeInSight()
     QCOMPARE(QGuiApplication::clipboard()->text(), length);
 }
 
+void TestForm1::shortenedLengthKeepsItsSignInPlace_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("frequency");
+
+    // A locale for each way the locale data spells a minus sign with bidi marks, and one without.
+    const QList<std::pair<const char *, QLocale>> locales {
+        {"C", QLocale::c()},
+        {"ar_EG", QLocale(QLocale::Arabic, QLocale::Egypt)},
+        {"ckb_IQ", QLocale(QLocale::CentralKurdish, QLocale::Iraq)},
+        {"fa_IR", QLocale(QLocale::Persian, QLocale::Iran)},
+        {"he_IL", QLocale(QLocale::Hebrew, QLocale::Israel)},
+        {"ur_IN", QLocale(QLocale::Urdu, QLocale::India)},
+    };
+    for (const auto &[name, locale] : locales) {
+        QTest::newRow(qPrintable(QString(name) + ": its fraction cut")) << locale << "-0.7";
+        QTest::newRow(qPrintable(QString(name) + ": its exponent kept")) << locale << "-7e8";
+    }
+}
+
+// A negative length too wide for the box shows as the whole length does, with a part of its
+// digits left out: the sign where the whole length has it, not between digits and ellipsis.
+void TestForm1::shortenedLengthKeepsItsSignInPlace()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, frequency);
+
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    shown.calculate(frequency);
+    QLineEdit *box = shown.text2();
+    QVERIFY(box->text().startsWith(locale.negativeSign()));
+    const QString shortened = drawnLeftToRight(box);
+    box->setFocus();
+    const QString whole = drawnLeftToRight(box);
+
+    const qsizetype cut = shortened.indexOf(QChar(0x2026));
+    QVERIFY2(cut > 0, qPrintable(shortened));
+    QVERIFY2(whole.startsWith(shortened.left(cut)), qPrintable(shortened + " of " + whole));
+    QVERIFY2(whole.endsWith(shortened.mid(cut + 1)), qPrintable(shortened + " of " + whole));
+}
+
 void TestForm1::resultReplacesWhatWasTypedThere()
 {
     ShownForm shown;
@@ -1018,7 +1089,7 @@ void TestForm1::warningReadsLeftToRight()
     auto *label = shown.warning()->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(label);
     DrawnTexts device(label->size());
-    label->render(&device);
+    drawOn(device, label);
     const auto runs = device.runs();
     const auto at = [&](const QString &part) {
         const auto run
