@@ -67,16 +67,30 @@ qsizetype signLength(const QString &text)
     return length;
 }
 
+// Whether the bidi rules draw any of the text right to left: where they do not, it shows in the
+// order it is written, and the shortened text needs no marks to order it. Marks it does not need
+// are left out: in a script that no font on the system draws, they show as boxes of no width,
+// each drawn over the character after it.
+bool hasRightToLeft(const QString &text)
+{
+    return std::ranges::any_of(text, [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
+    });
+}
+
 // The text cut to its first head characters, an ellipsis and its characters from kept on; its
-// first sign characters are its sign. The ellipsis is set between left-to-right marks: between
-// digits of a right-to-left script, the bidi rules would read it as a part of their right-to-left
-// run and draw the tail before the head. Where there is a sign, what follows it up to its
-// exponent's sign is isolated, left to right, as those digits and the 'e' are one left-to-right
-// run in the whole text; the sign's marks follow the isolate once more, so that the sign, between
-// the same strong marks on both sides, keeps the side of the digits it has in the whole text: in
-// ar_EG, right of them.
+// first sign characters are its sign. Where the text has right-to-left characters, the ellipsis
+// is set between left-to-right marks: between digits of a right-to-left script, the bidi rules
+// would read it as a part of their right-to-left run and draw the tail before the head. Where
+// there is also a sign, what follows it up to its exponent's sign is isolated, left to right, as
+// those digits and the 'e' are one left-to-right run in the whole text; the sign's marks follow
+// the isolate once more, so that the sign, between the same strong marks on both sides, keeps
+// the side of the digits it has in the whole text: in ar_EG, right of them.
 QString shortened(const QString &text, qsizetype sign, qsizetype head, qsizetype kept)
 {
+    if (!hasRightToLeft(text))
+        return text.left(head) + ellipsis + text.mid(kept);
     constexpr QChar leftToRightMark(0x200E);
     const QString cut = leftToRightMark + ellipsis + leftToRightMark;
     if (sign == 0)

@@ -109,6 +109,20 @@ public:
     [[nodiscard]] QRectF bounds() const { return m_engine.bounds; }
     // Each run of text as drawn, where it was drawn.
     [[nodiscard]] QList<std::pair<QString, QRectF>> runs() const { return m_engine.runs; }
+    // The runs drawn one by one, each on its own, where the widget drew it: what the widget
+    // draws when nothing of one run is drawn over another.
+    [[nodiscard]] QImage runsDrawnApart(const QImage &background) const
+    {
+        QImage apart = background;
+        QPainter painter(&apart);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        for (const Piece &piece : m_engine.pieces) {
+            painter.setFont(piece.font);
+            painter.setPen(piece.pen);
+            painter.drawText(piece.baseline, piece.text);
+        }
+        return apart;
+    }
     QPaintEngine *paintEngine() const override { return &m_engine; }
 
 protected:
@@ -136,6 +150,12 @@ protected:
     }
 
 private:
+    struct Piece {
+        QString text;
+        QPointF baseline;
+        QFont font;
+        QPen pen;
+    };
     struct Recorder : QPaintEngine {
         Recorder() : QPaintEngine(AllFeatures) { }
         bool begin(QPaintDevice * /*device*/) override { return true; }
@@ -156,6 +176,12 @@ private:
             // The marks that order a text draw nothing.
             texts << item.text().remove(QChar(0x200E));
             const QPointF start = painter()->combinedTransform().map(at);
+            QString visible;
+            for (const QChar c : item.text()) {
+                if (c.category() != QChar::Other_Format)
+                    visible += c;
+            }
+            pieces.append({visible, start, item.font(), painter()->pen()});
             const QRectF drawn(start.x(), start.y() - item.ascent(), item.width(),
                                item.ascent() + item.descent());
             bounds |= drawn;
@@ -164,6 +190,7 @@ private:
         Type type() const override { return User; }
 
         QStringList texts;
+        QList<Piece> pieces;
         QRectF bounds;
         QList<std::pair<QString, QRectF>> runs;
     };
@@ -185,6 +212,22 @@ void drawOn(DrawnTexts &device, QWidget *widget)
     QPainter painter(&device);
     painter.setLayoutDirection(widget->layoutDirection());
     widget->render(&painter);
+}
+
+// The widget as its text runs draw each on its own, where the widget drew them, over the widget
+// drawn without its text: the same picture as the widget's own where no glyph of one run is
+// drawn over another, or drawn where no run has room for it.
+QImage textRunsDrawnApart(QWidget *widget)
+{
+    DrawnTexts device(widget->size());
+    drawOn(device, widget);
+    const QPalette shown = widget->palette();
+    QPalette textless = shown;
+    textless.setColor(QPalette::Text, Qt::transparent);
+    widget->setPalette(textless);
+    const QImage background = widget->grab().toImage();
+    widget->setPalette(shown);
+    return device.runsDrawnApart(background);
 }
 
 Drawn drawnIn(QWidget *widget)
@@ -789,6 +832,15 @@ void TestForm1::longResultKeepsItsSizeInSight_data()
         QTest::newRow(qPrintable(name + "large, with its exponent"))
             << locale << "1.1e-13" << spelt("4.2545454545454545e+15") << ellipsis + spelt("e+15");
     }
+    // Without a font for its digits (as with DejaVu's fonts alone, which have no Bengali), the
+    // digits draw as boxes: still nothing may be drawn over the ellipsis or the exponent.
+    const QLocale bengali(QLocale::Bengali, QLocale::Bangladesh);
+    QTest::newRow("bn_BD: small, with its exponent")
+        << bengali << "7e8"
+        << "৬.৬৮৫৭১৪২৮৫৭১৪২৮৬e-০৭" << ellipsis + "e-০৭";
+    QTest::newRow("bn_BD: large, with its exponent")
+        << bengali << "1.1e-13"
+        << "৪.২৫৪৫৪৫৪৫৪৫৪৫৪৫৪৫e+১৫" << ellipsis + "e+১৫";
 }
 
 // Unfocused, a length wider than the box is drawn with what tells its size in sight; the box
@@ -809,6 +861,7 @@ void TestForm1::longResultKeepsItsSizeInSight()
     QVERIFY(!box->hasFocus());
 
     const Drawn unfocused = drawnIn(box);
+    QCOMPARE(box->grab().toImage(), textRunsDrawnApart(box));
     QStyleOptionFrame panel;
     panel.initFrom(box);
     const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &panel, box);
@@ -876,6 +929,7 @@ void TestForm1::shortenedLengthKeepsItsSignInPlace()
     shown.calculate(frequency);
     QLineEdit *box = shown.text2();
     QVERIFY(box->text().startsWith(locale.negativeSign()));
+    QCOMPARE(box->grab().toImage(), textRunsDrawnApart(box));
     const QString shortened = drawnLeftToRight(box);
     box->setFocus();
     const QString whole = drawnLeftToRight(box);
