@@ -495,10 +495,14 @@ class Image:
         return ink / runs if runs else 0.0
 
 
-# The captions are bold and the boxes' text is regular: a caption drawn with strokes less than
-# this much heavier than the boxes' text has lost its weight (a regular face measures 0.9 to 1
-# times the boxes' text, a bold one 1.3 and more).
+# The captions are bold, and the boxes' text is regular in the same face and size. A caption is
+# measured against its own text typed into the frequency box: the same letters, drawn regular by
+# the same program and rasteriser in the same run. A caption drawn with strokes less than this
+# much heavier than that has lost its weight: a regular caption measures 0.95 to 1.06 times its
+# text in the box, a bold one 1.36 to 1.69 (on Linux and under wine, at one and two pixels a
+# point).
 BOLD_OVER_REGULAR = 1.2
+CAPTIONS = {"Label1": "Frequency MHz", "Label2": "Dipole Length in feet"}
 
 
 # How a style draws the boxes and the button: the width of the frame that no text may reach,
@@ -524,17 +528,23 @@ def warning_faults(app, warning, framed_on_screen=True, controls=LAYOUT):
     return faults
 
 
+def inside_of(shot, name, scale=1, style="default"):
+    """What a control shows within its frame, where the style draws one."""
+    frame = FRAMES[style][0]
+    left, top, width, height = LAYOUT[name]
+    inset = frame * scale if name.startswith(("Text", "Command")) else 0
+    return shot.crop(left * scale + inset, top * scale + inset,
+                     width * scale - 2 * inset, height * scale - 2 * inset)
+
+
 def drawing_faults(shot, scale=1, style="default"):
     """What is wrong with the window's picture: a control with no text at its place, text that
     runs into a control's right edge (a clipped caption), a box not filled as the style fills
-    it, a caption not drawn bold."""
-    frame, fill = FRAMES[style]
+    it. Whether the captions are bold, caption_weight_faults tells."""
+    fill = FRAMES[style][1]
     faults = []
-    strokes = {}
-    for name, (left, top, width, height) in LAYOUT.items():
-        inset = frame * scale if name.startswith(("Text", "Command")) else 0
-        inside = shot.crop(left * scale + inset, top * scale + inset,
-                           width * scale - 2 * inset, height * scale - 2 * inset)
+    for name in LAYOUT:
+        inside = inside_of(shot, name, scale, style)
         ink = inside.ink_columns()
         if not ink:
             faults.append(f"{name} shows no text")
@@ -543,10 +553,27 @@ def drawing_faults(shot, scale=1, style="default"):
         colour = inside.pixel(inside.width - 2, inside.height // 2)
         if name.startswith("Text") and fill and colour != fill:
             faults.append(f"{name} is not a box at its place: {colour} where {fill} fills one")
-        strokes[name] = inside.stroke_width()
-    regular = max(strokes["Text1"], strokes["Text2"])
-    for name in ["Label1", "Label2"]:
-        if strokes[name] < BOLD_OVER_REGULAR * regular:
-            faults.append(f"{name} is not drawn bold: strokes of {strokes[name]:.2f} pixels "
-                          f"against the boxes' {regular:.2f}")
+    return faults
+
+
+def caption_weight_faults(app, shot, style="default"):
+    """A caption of the window's picture shot that is not drawn bold: its strokes against those
+    of its own text typed into the frequency box, which draws it regular. Leaves the window as it
+    starts: the frequency box holding "Text1", the focus on Calculate."""
+    faults = []
+    for name, caption in CAPTIONS.items():
+        app.set_box("Text1", caption)
+        # Its start in sight, as the caption's is, and the focus (and its cursor) in the next box,
+        # which selects its text on taking it: once that is copied, the keys before it are drawn.
+        app.desktop.offer_clipboard("-")
+        app.key("Home", "Tab")
+        app.copied("Text2")
+        regular = inside_of(app.screenshot(), "Text1", app.scale, style).stroke_width()
+        drawn = inside_of(shot, name, app.scale, style).stroke_width()
+        ratio = drawn / regular if regular else 0.0
+        if ratio < BOLD_OVER_REGULAR:
+            faults.append(f"{name} is not drawn bold: its strokes are {ratio:.2f} times those "
+                          f"of its text drawn regular")
+    app.set_box("Text1", "Text1")
+    app.key("Tab", "Tab")
     return faults

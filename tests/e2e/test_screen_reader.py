@@ -216,7 +216,9 @@ class HiDpiTest(unittest.TestCase):
             app.park_mouse()
             width, height = dt.CLIENT_SIZE
             self.assertEqual(app.client_geometry()[2:], (width * scale, height * scale))
-            self.assertEqual(dt.drawing_faults(app.screenshot(), scale), [], f"scale {scale}")
+            shot = app.screenshot()
+            self.assertEqual(dt.drawing_faults(shot, scale), [], f"scale {scale}")
+            self.assertEqual(dt.caption_weight_faults(app, shot), [], f"scale {scale}")
 
 
 if __name__ == "__main__":

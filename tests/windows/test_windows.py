@@ -154,7 +154,9 @@ class Driving:
         self.assertEqual(app.title(), "Skarvel")
         self.assertEqual(app.client_geometry()[2:], dt.CLIENT_SIZE)
         app.park_mouse()
-        self.assertEqual(dt.drawing_faults(app.screenshot(), style=style), [])
+        shot = app.screenshot()
+        self.assertEqual(dt.drawing_faults(shot, style=style), [])
+        self.assertEqual(dt.caption_weight_faults(app, shot, style=style), [])
         return app
 
     def drive(self, executable=None, launched=None):
@@ -269,6 +271,7 @@ class HighResolutionTest(unittest.TestCase):
         app.park_mouse()
         shot = app.screenshot()
         self.assertEqual(dt.drawing_faults(shot, scale=2), [])
+        self.assertEqual(dt.caption_weight_faults(app, shot), [])
         for name in ["Label1", "Text1", "Command1"]:
             with self.subTest(control=name):
                 left, top, width, height = (2 * v for v in dt.LAYOUT[name])
