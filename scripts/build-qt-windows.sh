@@ -7,8 +7,8 @@
 # reuses it at once. Shared Qt, so that its libraries stay replaceable beside the program.
 #
 # Only what Skarvel uses is built: Core, Gui, Widgets and Test, the Windows platform plugin and
-# style. Prints progress while it builds (the one long step: minutes on many cores, about half
-# an hour on two), and the Qt prefix as its last line of output.
+# style. Prints progress while it builds (the one long step: minutes on many cores, about 20
+# minutes on two), and the Qt prefix as its last line of output.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -47,6 +47,10 @@ configure_options=(
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
     -DFEATURE_testlib=ON -DFEATURE_widgets=ON
+    # Sources compiled in batches, each batch one translation unit: Qt's headers are read once a
+    # batch rather than once a file. Measured on 4 cores: 44 processor-minutes against 76, 14
+    # minutes against 21; the program's tests under wine pass the same.
+    -DQT_UNITY_BUILD=ON
 )
 
 # The machine's own apt sources, as source-package sources, in a private apt state: nothing of
