@@ -98,6 +98,17 @@ public:
     bool activated = false;
 };
 
+// The text without its format characters: the marks that order a text, which draw nothing.
+QString visibleIn(const QString &text)
+{
+    QString visible;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Format)
+            visible += c;
+    }
+    return visible;
+}
+
 // A paint device that keeps the texts drawn on it and where, as a printer is handed them: what a
 // widget draws, whatever the fonts make of it in pixels.
 class DrawnTexts : public QPaintDevice
@@ -176,12 +187,7 @@ private:
             // The marks that order a text draw nothing.
             texts << item.text().remove(QChar(0x200E));
             const QPointF start = painter()->combinedTransform().map(at);
-            QString visible;
-            for (const QChar c : item.text()) {
-                if (c.category() != QChar::Other_Format)
-                    visible += c;
-            }
-            pieces.append({visible, start, item.font(), painter()->pen()});
+            pieces.append({visibleIn(item.text()), start, item.font(), painter()->pen()});
             const QRectF drawn(start.x(), start.y() - item.ascent(), item.width(),
                                item.ascent() + item.descent());
             bounds |= drawn;
@@ -246,12 +252,8 @@ QString drawnLeftToRight(QWidget *widget)
     QList<std::pair<QString, QRectF>> runs = device.runs();
     std::ranges::stable_sort(runs, {}, [](const auto &run) { return run.second.left(); });
     QString shown;
-    for (const auto &run : runs) {
-        for (const QChar c : run.first) {
-            if (c.category() != QChar::Other_Format)
-                shown += c;
-        }
-    }
+    for (const auto &run : runs)
+        shown += visibleIn(run.first);
     return shown;
 }
 
