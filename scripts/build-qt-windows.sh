@@ -7,8 +7,8 @@
 # reuses it at once. Shared Qt, so that its libraries stay replaceable beside the program.
 #
 # Only what Skarvel uses is built: Core, Gui, Widgets and Test, the Windows platform plugin and
-# style. Prints progress while it builds (the one long step: minutes on many cores, about 20
-# minutes on two), and the Qt prefix as its last line of output.
+# style. Prints progress while it builds (the one long step: minutes on many cores; 44
+# processor-minutes, so about 22 minutes on two), and the Qt prefix as its last line of output.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
