@@ -104,13 +104,20 @@ main() {
         | sha256sum | cut -c1-16)
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/qt-windows
     prefix=$cache/qt-$upstream-$key
+    mkdir -p "$cache"
+    # One build at a time: a second run waits for the first (the test command starts one early,
+    # beside its other legs) and then reuses what it installed.
+    exec {lock}>"$cache/.lock-$key"
+    if ! flock --nonblock "$lock"; then
+        say "waiting for the build of Qt $upstream for Windows that another run has begun"
+        flock "$lock"
+    fi
     if [ -f "$prefix/.complete" ]; then
         say "reusing Qt $upstream for Windows in $prefix"
         echo "$prefix"
         return
     fi
 
-    mkdir -p "$cache"
     work=$(mktemp -d "$cache/work-XXXXXX")
     trap 'rm -rf "$work"' EXIT
     fetch_source "$version" "$work"

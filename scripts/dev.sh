@@ -189,6 +189,36 @@ leg_table() {
     printf '%s\n' "${leg_rows[@]}"
 }
 
+# What a first run on a machine makes once and caches for a later leg is begun at once, beside
+# the legs and at the lowest priority, so that it takes the time they spend waiting (for a window,
+# a screen reader, qemu's one thread) rather than a leg's of its own: Qt for Windows, and the fresh
+# systems of the foreign architectures that their packages are installed on. The leg that needs
+# one waits for it to be made; where making it failed, the leg makes it again and shows why.
+preparing_pids=()
+prepare_beside() {
+    local what=$1 log=build/preparing-$2.log
+    shift 2
+    mkdir -p build
+    echo "==> $what: made beside the legs, at the lowest priority (its output: $log)"
+    nice -n 19 "$@" </dev/null >"$log" 2>&1 &
+    preparing_pids+=($!)
+}
+
+prepare_caches() {
+    if [ "$this_release" = "$windows_release" ]; then
+        prepare_beside "Qt for Windows" qt-windows scripts/build-qt-windows.sh
+    fi
+    prepare_beside "fresh ${foreign_architectures[*]} systems" fresh-systems \
+        /usr/bin/python3 tests/packaging/fresh_root.py "${foreign_architectures[@]}"
+}
+
+# Nothing begun beside outlives the run, though a leg that failed never asked for it.
+prepared() {
+    local pid
+    for pid in "${preparing_pids[@]}"; do wait "$pid" || true; done
+    preparing_pids=()
+}
+
 # The release build (what users install, and what the packaging test checks), the whole suite in
 # the debug build, the QtTest suites again under the sanitizers, a bounded fuzz run of the
 # computing step, and on the Windows build's release, Skarvel.exe and its packages under wine.
@@ -201,18 +231,21 @@ release_legs() {
         leg_beside "$debian arm64, built there" build/native-legs.log \
             scripts/release-root.sh --architecture arm64 "$this_release" scripts/dev.sh test-native
     fi
+    prepare_caches
     leg "$debian release build" build release
     leg "$debian dev suites" build_and_test dev
     leg "$debian asan suites" build_and_test asan
     leg "$debian fuzz" build_and_test fuzz
-    if [ "$this_release" = "$windows_release" ]; then
-        leg "$debian windows" run_windows_tests
-    fi
     local architecture
     for architecture in "${foreign_architectures[@]}"; do
         leg "$debian $architecture" build_and_test "$architecture"
     done
+    # Last, as Qt for Windows takes longest to make on a first run.
+    if [ "$this_release" = "$windows_release" ]; then
+        leg "$debian windows" run_windows_tests
+    fi
     legs_beside_ended
+    prepared
 }
 
 build_and_test() {

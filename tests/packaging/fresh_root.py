@@ -14,6 +14,7 @@ does those steps, and only those, through sudo, which must not ask for a passwor
 """
 
 import contextlib
+import fcntl
 import hashlib
 import os
 import re
@@ -197,6 +198,27 @@ def base_root(architecture):
     if (base / "etc" / "debian_version").is_file():
         return base
     base.parent.mkdir(parents=True, exist_ok=True)
+    # One maker at a time: the test command begins the foreign systems early, beside its legs, and
+    # a test that needs one meanwhile waits for it here and then takes it as made.
+    with open(base.parent / f"{base.name}.lock", "w") as lock:
+        if not try_lock(lock):
+            print(f"waiting for the Debian {SUITE} {architecture} system that another run is "
+                  "making", flush=True)
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (base / "etc" / "debian_version").is_file():
+            make_base(base, architecture)
+    return base
+
+
+def try_lock(lock):
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except BlockingIOError:
+        return False
+
+
+def make_base(base, architecture):
     making = Path(tempfile.mkdtemp(prefix="making-", dir=base.parent))
     try:
         print(f"making a fresh Debian {SUITE} {architecture} system in {base} (once per "
@@ -217,7 +239,6 @@ def base_root(architecture):
     finally:
         if making.exists():
             remove_tree(making)
-    return base
 
 
 @contextlib.contextmanager
@@ -235,3 +256,11 @@ def fresh_root(architecture=None):
             yield root
     finally:
         remove_tree(scratch)
+
+
+if __name__ == "__main__":
+    # Makes the base systems of the architectures named, for a test to find them made.
+    import sys
+
+    for name in sys.argv[1:]:
+        base_root(name)
