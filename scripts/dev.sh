@@ -194,14 +194,25 @@ leg_table() {
 # a screen reader, qemu's one thread) rather than a leg's of its own: Qt for Windows, and the fresh
 # systems of the foreign architectures that their packages are installed on. The leg that needs
 # one waits for it to be made; where making it failed, the leg makes it again and shows why.
-preparing_pids=()
+declare -A preparing_pids=()
 prepare_beside() {
-    local what=$1 log=build/preparing-$2.log
+    local what=$1 name=$2 log=build/preparing-$2.log
     shift 2
     mkdir -p build
     echo "==> $what: made beside the legs, at the lowest priority (its output: $log)"
     nice -n 19 "$@" </dev/null >"$log" 2>&1 &
-    preparing_pids+=($!)
+    preparing_pids[$name]=$!
+}
+
+# Once a leg waits for it, what is made beside goes on at the ordinary priority: on a machine
+# whose cores the other legs keep busy, it would otherwise hardly run while the leg waits.
+hurry() {
+    local pids=("${preparing_pids[$1]:-}") i child
+    [ -n "${pids[0]}" ] || return 0
+    for ((i = 0; i < ${#pids[@]}; i++)); do
+        for child in $(cat /proc/"${pids[i]}"/task/*/children 2>/dev/null); do pids+=("$child"); done
+    done
+    "${as_root[@]}" renice -n 0 -p "${pids[@]}" >/dev/null 2>&1 || true
 }
 
 prepare_caches() {
@@ -237,11 +248,13 @@ release_legs() {
     leg "$debian asan suites" build_and_test asan
     leg "$debian fuzz" build_and_test fuzz
     local architecture
+    hurry fresh-systems
     for architecture in "${foreign_architectures[@]}"; do
         leg "$debian $architecture" build_and_test "$architecture"
     done
     # Last, as Qt for Windows takes longest to make on a first run.
     if [ "$this_release" = "$windows_release" ]; then
+        hurry qt-windows
         leg "$debian windows" run_windows_tests
     fi
     legs_beside_ended
