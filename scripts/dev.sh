@@ -339,7 +339,10 @@ native_checks() {
     local display display_file info program
     install_missing_packages packaging/debian-packages-native.txt
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$display_file" >/dev/null 2>&1 &
+    # Not reset when the last client leaves, as each xwininfo below does: a program that connects
+    # during a reset is refused.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 3>"$display_file" \
+        >/dev/null 2>&1 &
     for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
     display=":$(cat "$display_file")"
     rm -f "$display_file"

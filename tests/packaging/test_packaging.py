@@ -370,19 +370,25 @@ class DebianPackageTest(unittest.TestCase):
 
 # The program started as a user starts it from a shell, under a window manager, on an X server
 # whose framebuffer the test reads (/run/Xvfb_screen0, an X window dump of the screen); the
-# processes stay after the command, until the root's use ends.
+# processes stay after the command, until the root's use ends. The server must not reset when its
+# last client leaves: each xwininfo below is one, and a program that connects during a reset is
+# refused (on a busy machine, one in six connections made straight after another's end).
 START_WINDOW = r"""
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 -fbdir /run 3>/run/display >/dev/null 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 -fbdir /run 3>/run/display \
+    >/run/Xvfb.log 2>&1 &
 for _ in $(seq 100); do [ -s /run/display ] && break; sleep 0.1; done
 export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 HOME=/root
 printf 'RandomPlacement\nNoTitle\n' >"$HOME/.twmrc"
-setsid twm >/dev/null 2>&1 </dev/null &
-setsid Skarvel >/dev/null 2>&1 </dev/null &
+setsid twm >/run/twm.log 2>&1 </dev/null &
+setsid Skarvel >/run/Skarvel.log 2>&1 </dev/null &
 for _ in $(seq 600); do
     info=$(xwininfo -name Skarvel 2>/dev/null) && case "$info" in
         *IsViewable*) echo "$info"; exit 0 ;; esac
     sleep 0.1
 done
+# What each said, so that a failure shows why the window never came.
+echo "no window on display $DISPLAY"
+for program in Xvfb twm Skarvel; do echo "--- $program:"; tail -n 20 "/run/$program.log"; done
 exit 1
 """
 
