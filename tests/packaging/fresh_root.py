@@ -19,6 +19,7 @@ import hashlib
 import os
 import re
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -260,7 +261,5 @@ def fresh_root(architecture=None):
 
 if __name__ == "__main__":
     # Makes the base systems of the architectures named, for a test to find them made.
-    import sys
-
     for name in sys.argv[1:]:
         base_root(name)
