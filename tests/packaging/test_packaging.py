@@ -381,12 +381,17 @@ export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 HOME=/roo
 printf 'RandomPlacement\nNoTitle\n' >"$HOME/.twmrc"
 setsid twm >/run/twm.log 2>&1 </dev/null &
 setsid Skarvel >/run/Skarvel.log 2>&1 </dev/null &
-for _ in $(seq 600); do
+skarvel=$!
+# Under emulation, beside other legs on two busy cores, the window has taken over a minute to
+# show. Each poll is an emulated program too, taking time from the one it waits for, so it polls
+# twice a second; and a program that has ended will never show one, so it stops waiting at once.
+while [ "$SECONDS" -lt 540 ] && kill -0 "$skarvel" 2>/dev/null; do
     info=$(xwininfo -name Skarvel 2>/dev/null) && case "$info" in
         *IsViewable*) echo "$info"; exit 0 ;; esac
-    sleep 0.1
+    sleep 0.5
 done
 # What each said, so that a failure shows why the window never came.
+kill -0 "$skarvel" 2>/dev/null && echo "no window after $SECONDS s" || echo "Skarvel ended"
 echo "no window on display $DISPLAY"
 for program in Xvfb twm Skarvel; do echo "--- $program:"; tail -n 20 "/run/$program.log"; done
 exit 1
@@ -477,8 +482,9 @@ class FreshSystemTest(unittest.TestCase):
                   "disk space", file=sys.stderr)
             files = fresh_root.chroot(root, "dpkg-query", "-L", "skarvel").split("\n")
 
-            # Under emulation the program starts in seconds, not milliseconds.
-            window = fresh_root.chroot(root, "bash", "-c", START_WINDOW, timeout=300)
+            # Under emulation the program starts in seconds, not milliseconds, and on a busy
+            # machine in more than a minute.
+            window = fresh_root.chroot(root, "bash", "-c", START_WINDOW, timeout=600)
             field = lambda name: int(re.search(rf"{name}: *(-?\d+)", window).group(1))
             area = (field("Absolute upper-left X"), field("Absolute upper-left Y"),
                     field("Width"), field("Height"))
