@@ -3,6 +3,7 @@
 
 #include "form/Accessibility.h"
 #include "form/DipoleLength.h"
+#include "form/ReadingOrder.h"
 #include "form/ResultBox.h"
 
 #include <QApplication>
@@ -159,6 +160,25 @@ std::string_view view(const QByteArray &utf8)
     return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
 }
 
+// The locale whose numbers the user reads and writes. On Linux, Qt gives the system locale the
+// numbers of the locale that LC_ALL, LC_NUMERIC or LANG names, the first of them that is set, as
+// the C library does, but the language of the one messages are in: an English desktop with
+// Austrian formats is English, and writes 1.296 for 1296.
+QLocale numbersLocale()
+{
+    const QLocale locale;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (locale == QLocale::system()) {
+        for (const char *variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+            const QString name = qEnvironmentVariable(variable);
+            if (!name.isEmpty())
+                return QLocale(name);
+        }
+    }
+#endif
+    return locale;
+}
+
 // The mark a locale's people group digits with. Where the locale's data gives another than a
 // point, but it writes a decimal comma and the main locale of its language groups with a point,
 // its people write 1.296 for 1296 as well: Austria's German and Portugal's Portuguese have a
@@ -168,7 +188,7 @@ QByteArray groupingMark(const QLocale &locale)
 {
     const QString point = QStringLiteral(".");
     if (locale.groupSeparator() != point && locale.decimalPoint() == QStringLiteral(",")
-        && QLocale(locale.language()).groupSeparator() == point)
+        && QLocale(numbersLocale().language()).groupSeparator() == point)
         return point.toUtf8();
     return locale.groupSeparator().toUtf8();
 }
@@ -263,6 +283,18 @@ std::vector<char32_t> leadingCodePoints(const QString &text, std::size_t count)
     return codePoints;
 }
 
+bool isCombiningMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The user's text as a message quotes it, cut short after 40 characters so that a pasted page
 // keeps the box readable. It is cut by code point, so a character beyond the first plane is
 // never split.
@@ -274,6 +306,10 @@ QString quoted(const QString &text)
     if (cut)
         characters.resize(longest - 1);
     QString shown;
+    // A combining mark is drawn on the character before it: at the start of the quote, that
+    // would be the quotation mark. It is shown on a dotted circle, as character charts show one.
+    if (!characters.empty() && isCombiningMark(characters.front()))
+        shown += QChar(0x25CC);
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const bool joinsEmoji = i > 0 && i + 1 < characters.size()
             && isPictograph(characters[i - 1]) && isPictograph(characters[i + 1]);
@@ -318,6 +354,24 @@ QString explanation(const Dipole::Length &length, const QString &frequencyText,
         break;
     }
     return {};
+}
+
+// Why a number is not calculated when the box does not draw it as it is read: an override before 41
+// shows as 14, and would give the length for 41.
+QString misdrawnExplanation(const QString &frequencyText)
+{
+    const QString frequency = quoted(frequencyText);
+    const QStringList characters = ReadingOrder::directionCharacters(frequencyText);
+    if (characters.isEmpty())
+        return Form1::tr("%1 is not drawn in the order it is read: type the frequency again.")
+            .arg(frequency);
+    if (characters.size() == 1)
+        return Form1::tr("%1 is not drawn in the order it is read: the character %2 in it changes "
+                         "the direction of what follows it. Type the frequency without it.")
+            .arg(frequency, characters.front());
+    return Form1::tr("%1 is not drawn in the order it is read: the characters %2 in it change "
+                     "the direction of what follows them. Type the frequency without them.")
+        .arg(frequency, characters.join(QStringLiteral(", ")));
 }
 
 // A control of the window, as the warning may hide it.
@@ -588,6 +642,12 @@ void Form1::Command1_Click()
     const QByteArray frequencyUtf8 = frequency.toUtf8();
     const LocaleSpelling locale {QLocale()};
     const Dipole::Length length = Dipole::dipoleLength(view(frequencyUtf8), locale.spelling());
+    // What the box shows must be the number that is calculated with.
+    if (length.failure != Dipole::Failure::NotANumber
+        && !ReadingOrder::drawsInReadingOrder(frequency, Text1->font())) {
+        showWarning(misdrawnExplanation(frequency), Text1, true);
+        return;
+    }
     if (length.failure != Dipole::Failure::None) {
         showWarning(explanation(length, frequency, locale.spelling()), Text1, true);
         return;

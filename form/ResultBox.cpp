@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "form/ResultBox.h"
 
+#include "form/ReadingOrder.h"
+
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
@@ -54,19 +56,6 @@ qsizetype sizeTellingPart(const QString &text, const QTextLine &line, qreal elli
     return stepBack(text, integerEnd, 3);
 }
 
-// How many characters the sign of a length takes at its start, with the bidi marks a locale
-// sets it between (ar_EG: an Arabic letter mark and '-'). None where the text has no sign.
-qsizetype signLength(const QString &text)
-{
-    qsizetype length = 0;
-    while (length < text.size()
-           && (text.at(length).category() == QChar::Other_Format
-               || text.at(length).category() == QChar::Symbol_Math
-               || text.at(length) == QLatin1Char('-')))
-        ++length;
-    return length;
-}
-
 // Whether the bidi rules draw any of the text right to left: where they do not, it shows in the
 // order it is written, and the shortened text needs no marks to order it. Marks it does not need
 // are left out: in a script that no font on the system draws, they show as boxes of no width,
@@ -83,30 +72,22 @@ bool hasRightToLeft(const QString &text)
 // first sign characters are its sign. Where the text has right-to-left characters, the ellipsis
 // is set between left-to-right marks: between digits of a right-to-left script, the bidi rules
 // would read it as a part of their right-to-left run and draw the tail before the head. Where
-// there is also a sign, what follows it up to its exponent's sign is isolated, left to right, as
-// those digits and the 'e' are one left-to-right run in the whole text; the sign's marks follow
-// the isolate once more, so that the sign, between the same strong marks on both sides, keeps
-// the side of the digits it has in the whole text: in ar_EG, right of them.
+// there is also a sign, the rest is drawn as one number after it, as the whole length is.
 QString shortened(const QString &text, qsizetype sign, qsizetype head, qsizetype kept)
 {
     if (!hasRightToLeft(text))
         return text.left(head) + ellipsis + text.mid(kept);
     constexpr QChar leftToRightMark(0x200E);
-    const QString cut = leftToRightMark + ellipsis + leftToRightMark;
-    if (sign == 0)
-        return text.left(head) + cut + text.mid(kept);
-    const qsizetype exponent = text.indexOf(QLatin1Char('e'), kept);
-    const qsizetype isolatedEnd = exponent < 0 ? text.size() : exponent + 1;
-    QString marks;
-    for (const QChar c : text.left(sign)) {
-        if (c.category() == QChar::Other_Format)
-            marks += c;
-    }
-    constexpr QChar leftToRightIsolate(0x2066);
-    constexpr QChar popDirectionalIsolate(0x2069);
-    return text.left(sign) + leftToRightIsolate + text.mid(sign, head - sign) + cut
-        + text.mid(kept, isolatedEnd - kept) + popDirectionalIsolate + marks
-        + text.mid(isolatedEnd);
+    const QString cut
+        = text.left(head) + leftToRightMark + ellipsis + leftToRightMark + text.mid(kept);
+    return sign == 0 ? cut : ReadingOrder::asOneNumber(cut);
+}
+
+// The whole text, drawn as one number where a line edit would not draw it so: in a right-to-left
+// locale, a negative length with an exponent would show its exponent first ("٣٠٢+٤٫٦٨e-").
+QString inReadingOrder(const QString &text, const QFont &font)
+{
+    return ReadingOrder::drawsInReadingOrder(text, font) ? text : ReadingOrder::asOneNumber(text);
 }
 
 // No text longer than this fits in the box, at any scale: the box is measured against no more
@@ -124,12 +105,12 @@ QString fitted(const QString &text, const QFont &font, qreal room)
     const QTextLine line = layout.createLine();
     layout.endLayout();
     if (measurable && line.naturalTextWidth() <= room)
-        return text;
+        return inReadingOrder(text, font);
     const QFontMetricsF metrics(font);
     const qreal ellipsisWidth = metrics.horizontalAdvance(ellipsis.front());
     const qsizetype kept
         = measurable ? sizeTellingPart(text, line, ellipsisWidth, room) : text.size();
-    const qsizetype sign = signLength(text);
+    const qsizetype sign = ReadingOrder::signLength(text);
     const qreal keptWidth
         = measurable ? line.naturalTextWidth() - line.cursorToX(static_cast<int>(kept)) : 0.0;
     const qreal tailWidth = ellipsisWidth + keptWidth;
@@ -150,9 +131,10 @@ QString fitted(const QString &text, const QFont &font, qreal room)
 bool ResultBox::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
-        if (shownText() != text()) {
-            const QString whole
-                = text().size() <= longestShown ? text() : text().left(longestShown - 1) + ellipsis;
+        const QString whole = text().size() <= longestShown
+            ? inReadingOrder(text(), font())
+            : text().left(longestShown - 1) + ellipsis;
+        if (shownText() != whole) {
             QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole, this);
         } else
             QToolTip::hideText();

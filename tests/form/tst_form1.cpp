@@ -257,6 +257,75 @@ QString drawnLeftToRight(QWidget *widget)
     return shown;
 }
 
+// The ink of a widget as drawn: its dark pixels, in black and white, in the smallest rectangle
+// that holds them, wherever the widget aligns its text.
+QImage inkOf(QWidget *widget)
+{
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    constexpr int dark = 160;
+    constexpr int frame = 3;
+    QRect ink;
+    for (int y = frame; y < drawn.height() - frame; ++y) {
+        for (int x = frame; x < drawn.width() - frame; ++x) {
+            if (qGray(drawn.pixel(x, y)) < dark)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QImage cut = drawn.copy(ink);
+    for (int y = 0; y < cut.height(); ++y) {
+        for (int x = 0; x < cut.width(); ++x)
+            cut.setPixel(x, y, qGray(cut.pixel(x, y)) < dark ? 0 : 255);
+    }
+    return cut;
+}
+
+bool isSign(QChar c)
+{
+    return c == '-' || c == '+' || c == QChar(0x2212);
+}
+
+// A number's characters as shown, without blanks and marks, in each order a reader reads as
+// that number: its parts left to right, and each sign on either side of what it is the sign of.
+QStringList readingsOf(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Format && !c.isSpace())
+            shown += c;
+    }
+    qsizetype sign = 0;
+    while (sign < shown.size() && isSign(shown.at(sign)))
+        ++sign;
+    const qsizetype mark = shown.indexOf('e');
+    QStringList rests {shown.mid(sign)};
+    if (mark >= 0) {
+        qsizetype exponent = mark + 1;
+        while (exponent < shown.size() && isSign(shown.at(exponent)))
+            ++exponent;
+        rests << shown.mid(sign, mark + 1 - sign) + shown.mid(exponent)
+                + shown.mid(mark + 1, exponent - mark - 1);
+    }
+    QStringList readings;
+    for (const QString &rest : rests)
+        readings << shown.left(sign) + rest << rest + shown.left(sign);
+    return readings;
+}
+
+// Whether a box draws its text as one of these readings does, each forced left to right:
+// pixel for pixel, wherever it aligns it.
+bool drawsAsOneOf(QLineEdit *box, const QStringList &readings)
+{
+    const QImage drawn = inkOf(box);
+    QLineEdit reference;
+    reference.setFont(box->font());
+    reference.resize(box->size());
+    return std::ranges::any_of(readings, [&](const QString &reading) {
+        reference.setText(QChar(0x202D) + reading + QChar(0x202C));
+        reference.setCursorPosition(0);
+        return inkOf(&reference) == drawn;
+    });
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -302,6 +371,8 @@ private slots:
     void longResultKeepsItsSizeInSight();
     void shortenedLengthKeepsItsSignInPlace_data();
     void shortenedLengthKeepsItsSignInPlace();
+    void lengthDrawsAsOneNumber_data();
+    void lengthDrawsAsOneNumber();
     void resultReplacesWhatWasTypedThere();
 
     void noLengthLeavesBothBoxes_data();
@@ -316,6 +387,8 @@ private slots:
     void buttonRightAfterStartWarns();
     void hostilePastes_data();
     void hostilePastes();
+    void frequencyIsCalculatedAsDrawn_data();
+    void frequencyIsCalculatedAsDrawn();
     void tooLongInsertionsAreRefusedWhole_data();
     void tooLongInsertionsAreRefusedWhole();
     void warningLeavesTheWindowInSight_data();
@@ -337,6 +410,7 @@ void TestForm1::initTestCase()
 void TestForm1::cleanup()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void TestForm1::layoutInTwips_data()
@@ -933,13 +1007,67 @@ void TestForm1::shortenedLengthKeepsItsSignInPlace()
     QVERIFY(box->text().startsWith(locale.negativeSign()));
     QCOMPARE(box->grab().toImage(), textRunsDrawnApart(box));
     const QString shortened = drawnLeftToRight(box);
-    box->setFocus();
+    // The whole length as the box draws it where it has room: as one number, as the shortened.
+    box->resize(box->width() * 4, box->height());
     const QString whole = drawnLeftToRight(box);
 
     const qsizetype cut = shortened.indexOf(QChar(0x2026));
     QVERIFY2(cut > 0, qPrintable(shortened));
     QVERIFY2(whole.startsWith(shortened.left(cut)), qPrintable(shortened + " of " + whole));
     QVERIFY2(whole.endsWith(shortened.mid(cut + 1)), qPrintable(shortened + " of " + whole));
+}
+
+void TestForm1::lengthDrawsAsOneNumber_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("frequency");
+
+    const QList<std::pair<const char *, QLocale>> locales {
+        {"C", QLocale::c()},
+        {"ar_EG", QLocale(QLocale::Arabic, QLocale::Egypt)},
+        {"ckb_IQ", QLocale(QLocale::CentralKurdish, QLocale::Iraq)},
+        {"fa_IR", QLocale(QLocale::Persian, QLocale::Iran)},
+        {"he_IL", QLocale(QLocale::Hebrew, QLocale::Israel)},
+        {"ur_IN", QLocale(QLocale::Urdu, QLocale::India)},
+    };
+    const QList<std::pair<const char *, const char *>> frequencies {
+        {"negative, whole, with an exponent", "-1e-300"},
+        {"negative, shortened, with an exponent", "-3.3e-14"},
+        {"negative, shortened, with a negative exponent", "-7e8"},
+        {"shortened, with a negative exponent", "7e8"},
+        {"negative, its fraction cut", "-7"},
+        {"negative, whole", "-468"},
+    };
+    for (const auto &[name, locale] : locales) {
+        for (const auto &[kind, frequency] : frequencies)
+            QTest::newRow(qPrintable(QString("%1: %2").arg(name, kind))) << locale << frequency;
+    }
+}
+
+// A length is drawn as one number, in its locale's digits: its digits, exponent mark and
+// exponent left to right, each sign at one end of what it is the sign of, whole or shortened.
+// The picture must be that of one such reading forced left to right, pixel for pixel.
+void TestForm1::lengthDrawsAsOneNumber()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, frequency);
+
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    shown.calculate(frequency);
+    QLineEdit *box = shown.text2();
+    QVERIFY(!box->hasFocus());
+    const QString whole = box->text();
+    QStringList readings = readingsOf(whole);
+    // Shortened, its first characters, an ellipsis and the exponent, if it has one.
+    const QString visible = visibleIn(whole);
+    const qsizetype mark = visible.indexOf('e');
+    for (qsizetype head = 1; head < visible.size(); ++head) {
+        readings << readingsOf(visible.left(head) + QChar(0x2026));
+        if (mark > head)
+            readings << readingsOf(visible.left(head) + QChar(0x2026) + visible.mid(mark));
+    }
+    QVERIFY2(drawsAsOneOf(box, readings), qPrintable(whole));
 }
 
 void TestForm1::resultReplacesWhatWasTypedThere()
@@ -1192,9 +1320,10 @@ void TestForm1::hostilePastes_data()
                                    << QString();
     // Direction controls show as nothing: around the number they are blanks, inside it they split
     // it.
+    // An override before the number reverses how it is drawn: refused, not taken for a blank.
     QTest::newRow("right-to-left override before") << QByteArray("\xe2\x80\xae"
                                                                  "14")
-                                                   << "33.42857142857143";
+                                                   << QString();
     QTest::newRow("right-to-left mark after")
         << QByteArray("14\xe2\x80\x8f") << "33.42857142857143";
     QTest::newRow("right-to-left override inside") << QByteArray("1\xe2\x80\xae"
@@ -1241,6 +1370,79 @@ void TestForm1::hostilePastes()
         QVERIFY(text.count(QChar(0x2068)) <= 2);
         QCOMPARE(text.count(QChar(0x2068)), text.count(QChar(0x2069)));
         QVERIFY(warning->text().size() < 200);
+    }
+}
+
+void TestForm1::frequencyIsCalculatedAsDrawn_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("number");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale egyptian(QLocale::Arabic, QLocale::Egypt);
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    const QList<std::pair<QLocale, QString>> numbers {
+        {english, "41"},
+        {english, "-7"},
+        {english, "1.5e-3"},
+        {english, "-1.5e-3"},
+        {english, "12e+3"},
+        {egyptian, "\u0664\u0661"},
+        {egyptian, "\u061C-\u0667"},
+        {egyptian, "\u0664\u066B\u0666e+\u0663\u0660"},
+        {egyptian, "\u061C-\u0664\u066B\u0666e+\u0663\u0660"},
+        {egyptian, "\u0664\u066B\u0666e\u061C-\u0663\u0660"},
+        {persian, "\u200E\u2212\u06F4\u06F1"},
+        {persian, "\u06F4\u066B\u06F6e+\u06F3"},
+    };
+    for (const auto &[name, direction] : {std::pair("left-to-right window", Qt::LeftToRight),
+                                          std::pair("right-to-left window", Qt::RightToLeft)}) {
+        for (const auto &[locale, number] : numbers) {
+            QTest::newRow(qPrintable(QString("%1, %2: %3").arg(name, locale.name(), number)))
+                << direction << locale << number;
+        }
+    }
+}
+
+// A number is calculated only where the box draws it as it is read, whatever marks, embeddings,
+// overrides or isolates stand before or after it: one that it draws otherwise is refused with a
+// warning that says why, and an override always is. The box's picture must be that of one of
+// the number's readings forced left to right exactly where the number is calculated.
+void TestForm1::frequencyIsCalculatedAsDrawn()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, number);
+
+    QApplication::setLayoutDirection(direction);
+    QLocale::setDefault(locale);
+    ShownForm shown;
+    const QList<QChar> controls {QChar(0x200E), QChar(0x200F), QChar(0x061C), QChar(0x202A),
+                                 QChar(0x202B), QChar(0x202C), QChar(0x202D), QChar(0x202E),
+                                 QChar(0x2066), QChar(0x2067), QChar(0x2068), QChar(0x2069)};
+    QStringList texts {number};
+    for (const QChar control : controls)
+        texts << control + number << number + control;
+    for (const QString &text : texts) {
+        shown.text1()->setText(text);
+        shown.text2()->setText("Text2");
+        QTest::mouseClick(shown.command1(), Qt::LeftButton);
+        const bool calculated = shown.text2()->text() != "Text2";
+        shown.command1()->setFocus();
+        const bool drawnAsRead = drawsAsOneOf(shown.text1(), readingsOf(text));
+        const bool override = text.contains(QChar(0x202D)) || text.contains(QChar(0x202E));
+        const QString about = QString("%1 (%2): calculated %3, drawn as read %4")
+                                  .arg(text, QString::fromLatin1(text.toUtf8().toHex(' ')))
+                                  .arg(calculated)
+                                  .arg(drawnAsRead);
+        QVERIFY2(calculated ? drawnAsRead && !override : override || !drawnAsRead,
+                 qPrintable(about));
+        if (!calculated) {
+            QVERIFY(shown.warning());
+            QVERIFY2(shown.warning()->text().contains("is not drawn in the order it is read"),
+                     qPrintable(shown.warning()->text()));
+        }
     }
 }
 
