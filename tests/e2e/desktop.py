@@ -225,10 +225,13 @@ class Desktop:
         subprocess.run(["xrdb", "-load", "-"], input=resources, text=True, env=self.env,
                        check=True, timeout=10)
 
-    def launch(self, binary, scale=None, accessible=False, locale=None):
+    def launch(self, binary, scale=None, accessible=False, locale=None, environment=None):
+        """The program on this desktop; environment names variables to set for it alone, such
+        as the locale's LC_ variables beside LANG."""
         env = dict(self.env, QT_QPA_PLATFORM="xcb")
         if locale:
             env["LANG"] = locale
+        env.update(environment or {})
         if scale is not None:
             env["QT_SCALE_FACTOR"] = str(scale)
         if accessible:

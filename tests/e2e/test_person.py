@@ -107,6 +107,41 @@ class PersonTest(unittest.TestCase):
                 else:
                     self.fail("the result box does not show its leading digits and exponent")
 
+    def test_a_point_that_may_group_follows_the_locale_of_numbers(self):
+        """Whether 1.296 could be 1296 is a question of the locale numbers are read in, which
+        Qt and the C library take from LC_ALL, then LC_NUMERIC, then LANG: not of the one
+        messages are in. An English desktop with Austrian formats groups digits with a point;
+        a German one with French formats does not."""
+        cases = [
+            ({"LANG": "en_US.UTF-8", "LC_NUMERIC": "de_AT.UTF-8"}, None),
+            ({"LANG": "en_US.UTF-8", "LC_NUMERIC": "pt_PT.UTF-8"}, None),
+            ({"LANG": "en_US.UTF-8", "LC_NUMERIC": "de_DE.UTF-8"}, None),
+            ({"LANG": "de_DE.UTF-8", "LC_NUMERIC": "fr_FR.UTF-8"}, "361,1111111111111"),
+            ({"LANG": "de_DE.UTF-8", "LC_NUMERIC": "sv_SE.UTF-8"}, "361,1111111111111"),
+            ({"LANG": "de_AT.UTF-8"}, None),
+            ({"LANG": "de_AT.UTF-8", "LC_MESSAGES": "en_US.UTF-8"}, None),
+            ({"LANG": "fr_FR.UTF-8", "LC_MESSAGES": "de_DE.UTF-8"}, "361,1111111111111"),
+            ({"LANG": "en_US.UTF-8", "LC_NUMERIC": "en_US.UTF-8", "LC_ALL": "de_AT.UTF-8"},
+             None),
+            ({"LANG": "de_AT.UTF-8", "LC_NUMERIC": "de_AT.UTF-8", "LC_ALL": "en_US.UTF-8"},
+             "361.1111111111111"),
+        ]
+        # One window at a time, so that the warning is the only other one.
+        self.app.stop()
+        for environment, length in cases:
+            with self.subTest(**environment):
+                app = DESKTOP.launch(BINARY, environment=environment)
+                self.addCleanup(app.stop)
+                app.set_box("Text1", "1.296")
+                app.click("Command1")
+                if length is None:
+                    dt.wait_for(app.warning, "the warning that 1.296 could be 1296")
+                    self.assertEqual(app.read_box("Text2", "Text2"), "Text2")
+                else:
+                    self.assertEqual(app.read_box("Text2", length), length)
+                    self.assertIsNone(app.warning())
+                app.stop()
+
     def test_no_length_keeps_the_result_and_returns_to_the_frequency(self):
         self.calculate("14")
         previous = "33.42857142857143"

@@ -1171,6 +1171,11 @@ void TestForm1::warningQuotesWhatTheBoxShows_data()
     QTest::newRow("right-to-left override") << "1\u202E4"
                                             << "1\uFFFD4";
     QTest::newRow("lone surrogate") << QString("14") + QChar(0xD800) << "14\uFFFD";
+    // Drawn on the opening quotation mark otherwise.
+    QTest::newRow("combining mark first") << "\u0301abc"
+                                          << "\u25CC\u0301abc";
+    QTest::newRow("combining mark after a letter") << "a\u0301bc"
+                                                   << "a\u0301bc";
     const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
     QTest::newRow("emoji joined into one") << family << family;
     QTest::newRow("emoji with a variation selector and a skin tone")
