@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTextLayout>
-#include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +45,7 @@ public:
     void setText(QAccessible::Text kind, const QString &text) override
     {
         if (kind == QAccessible::Value)
-            replaceWhole(text);
+            edit(0, characterCount(), text);
         else
             QAccessibleWidget::setText(kind, text);
     }
@@ -171,21 +172,16 @@ public:
         box()->setCursorPosition(startIndex);
     }
 
-    // A reader's edits are held to the box's rules as typing is: the validator refuses a text
-    // too long for the box whole, where setting it would cut it.
     void deleteText(int startOffset, int endOffset) override
     {
-        replaceWhole(box()->text().remove(startOffset, endOffset - startOffset));
+        edit(startOffset, endOffset, QString());
     }
 
-    void insertText(int offset, const QString &text) override
-    {
-        replaceWhole(box()->text().insert(offset, text));
-    }
+    void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
 
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        replaceWhole(box()->text().replace(startOffset, endOffset - startOffset, text));
+        edit(startOffset, endOffset, text);
     }
 
 private:
@@ -196,13 +192,23 @@ private:
         return offset == -2 ? cursorPosition() : offset;
     }
 
-    void replaceWhole(QString text) const
+    // A reader's edit goes through what typing goes through: the box's own editing, with its
+    // undo, its signals and its validator, which refuses a text too long for the box whole. Past
+    // the end of the text, an offset is its end, as the box's cursor can go no further; before
+    // its start, where there is nothing, the edit is refused.
+    void edit(int startOffset, int endOffset, const QString &text) const
     {
-        int position = 0;
-        if (const QValidator *validator = box()->validator();
-            validator && validator->validate(text, position) != QValidator::Acceptable)
+        if (startOffset < 0 || endOffset < startOffset || box()->isReadOnly())
             return;
-        box()->setText(text);
+        const int start = std::min(startOffset, characterCount());
+        const int end = std::min(endOffset, characterCount());
+        box()->setCursorPosition(start);
+        if (end > start)
+            box()->setSelection(start, end - start);
+        if (!text.isEmpty())
+            box()->insert(text);
+        else if (end > start)
+            box()->del();
     }
 };
 

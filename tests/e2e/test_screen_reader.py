@@ -95,6 +95,22 @@ class ScreenReaderTest(unittest.TestCase):
         dt.wait_for(lambda: text.getText(0, -1) == "66.85714285714286",
                     "the length in the result box")
 
+    def test_edits_go_through_what_typing_does(self):
+        """An edit over AT-SPI past the end of the text is made at its end, as the box's cursor
+        goes no further, and one before its start changes nothing. (Qt's AT-SPI bridge answers
+        every edit with success, whatever the box made of it.)"""
+        _, _, window = self.launch()
+        frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
+        editable = frequency.queryEditableText()
+        text = frequency.queryText()
+        editable.setTextContents("14")
+        editable.insertText(100, "x", 1)
+        dt.wait_for(lambda: text.getText(0, -1) == "14x", "the insertion at the end")
+        editable.insertText(-1, "y", 1)
+        editable.deleteText(2, 100)
+        dt.wait_for(lambda: text.getText(0, -1) == "14", "the deletion up to the end")
+        self.assertEqual(text.getText(0, -1), "14")
+
     def test_extents_follow_the_layout(self):
         # Qt reports AT-SPI extents in device-independent pixels, so at either scale they are
         # the layout table's own pixels, relative to the window.

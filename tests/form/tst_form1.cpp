@@ -355,6 +355,8 @@ private slots:
     void boxTextIsOneRun();
     void characterRectsFollowTheDrawnText();
     void readerEditsAreRefusedWhole();
+    void readerEditsGoThroughTyping_data();
+    void readerEditsGoThroughTyping();
 
     void startsWithFocusOnCalculate();
     void tabCycles_data();
@@ -727,6 +729,58 @@ void TestForm1::readerEditsAreRefusedWhole()
     QCOMPARE(shown.text1()->text(), "14");
     editable->deleteText(1, 2);
     QCOMPARE(shown.text1()->text(), "1");
+}
+
+void TestForm1::readerEditsGoThroughTyping_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end"); // -1: an insertion at start
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edited");
+
+    QTest::newRow("insertion past the end is at the end") << 100 << -1 << "x"
+                                                          << "14x";
+    QTest::newRow("insertion before the start is refused") << -1 << -1 << "x"
+                                                           << "14";
+    QTest::newRow("insertion inside") << 1 << -1 << "."
+                                      << "1.4";
+    QTest::newRow("deletion past the end stops at it") << 1 << 100 << ""
+                                                       << "1";
+    QTest::newRow("deletion that ends before it starts is refused") << 2 << 1 << ""
+                                                                    << "14";
+    QTest::newRow("replacement") << 0 << 1 << "7"
+                                 << "74";
+    QTest::newRow("replacement past the end") << 1 << 100 << "2"
+                                              << "12";
+}
+
+// An edit over the accessibility interface is an edit of the box as typing makes one: at an
+// offset the box's cursor could take, told to the window as an edit, and undone by Ctrl+Z.
+void TestForm1::readerEditsGoThroughTyping()
+{
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+    QFETCH(QString, edited);
+
+    ShownForm shown;
+    QLineEdit *box = shown.text1();
+    box->setText("14");
+    QSignalSpy edits(box, &QLineEdit::textEdited);
+    QAccessibleEditableTextInterface *editable
+        = QAccessible::queryAccessibleInterface(box)->editableTextInterface();
+    QVERIFY(editable);
+    if (end < 0)
+        editable->insertText(start, text);
+    else if (text.isEmpty())
+        editable->deleteText(start, end);
+    else
+        editable->replaceText(start, end, text);
+    QCOMPARE(box->text(), edited);
+    QCOMPARE(edits.size(), edited == "14" ? 0 : 1);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->text(), "14");
 }
 
 void TestForm1::startsWithFocusOnCalculate()
