@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QValidator>
 
@@ -683,6 +684,11 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
         // What the user types next goes on to the box, not to the warning.
         warning->setAttribute(Qt::WA_ShowWithoutActivating);
         connect(warning, &QMessageBox::finished, this, &Form1::returnFromWarning);
+        // The focus stays in the window, where Escape would not reach the warning: while the
+        // warning is up, Escape in the window closes it, and the focus stays where it is.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, this, &Form1::closeWarningByKey);
+        connect(warning, &QObject::destroyed, escape, &QObject::deleteLater);
     }
     warningAbout = about;
     warningSelects = selectForRetyping;
@@ -716,6 +722,16 @@ void Form1::closeWarning()
     warning.clear();
     disconnect(stale, &QMessageBox::finished, this, &Form1::returnFromWarning);
     stale->close();
+}
+
+void Form1::closeWarningByKey()
+{
+    QWidget *focused = QApplication::focusWidget();
+    closeWarning();
+    // Not every platform leaves the window active once a box that never took the focus is gone.
+    activateWindow();
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::returnFromWarning()

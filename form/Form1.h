@@ -41,6 +41,7 @@ private:
     void refuseCutInsertions(QLineEdit *box, const QString &name);
     void showWarning(const QString &text, QLineEdit *about, bool selectForRetyping);
     void closeWarning();
+    void closeWarningByKey();
     void returnFromWarning();
 
     QLabel *Label1 = nullptr;

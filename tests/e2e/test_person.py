@@ -166,6 +166,17 @@ class PersonTest(unittest.TestCase):
                 self.assertEqual(self.app.read_box("Text2", "66.85714285714286"),
                                  "66.85714285714286")
 
+    def test_escape_closes_the_warning_and_typing_goes_on(self):
+        """The warning leaves the keys to the window: Escape there closes it, and what is typed
+        next replaces the frequency, still selected."""
+        self.calculate("abc")
+        dt.wait_for(self.app.warning, "the warning box")
+        self.app.key("Escape")
+        dt.wait_for(lambda: self.app.warning() is None, "Escape to close the warning")
+        self.app.type("7")
+        self.app.click("Command1")
+        self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
+
     def test_the_warning_reads_left_to_right_whatever_it_quotes(self):
         """The warning's sentence is English: it starts at the left with the quote's opening
         mark and ends at the right with "14.2.", drawn as when a Latin text is quoted, also when

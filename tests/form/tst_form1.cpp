@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -396,6 +397,7 @@ private slots:
     void warningLeavesTheWindowInSight_data();
     void warningLeavesTheWindowInSight();
     void oneWarningServesRepeatedFailures();
+    void escapeInTheWindowClosesTheWarning();
     void aLengthTakesAStaleWarningAway();
 
     void windowKeepsItsDrawnSize_data();
@@ -1617,6 +1619,26 @@ void TestForm1::oneWarningServesRepeatedFailures()
     shown.calculate("0");
     QCOMPARE(shown.form.findChildren<QMessageBox *>().size(), 1);
     QVERIFY(shown.warning()->text().contains(quotedInWarning("0") + " is a frequency of zero"));
+}
+
+// The warning leaves the focus in the frequency box; Escape there closes it, and typing goes on
+// where it was, over the selected text.
+void TestForm1::escapeInTheWindowClosesTheWarning()
+{
+    ShownForm shown;
+    shown.calculate("abc");
+    QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), shown.text1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!shown.warning());
+    QCOMPARE(QApplication::focusWidget(), shown.text1());
+    QCOMPARE(shown.text1()->selectedText(), "abc");
+    QTest::keyClick(shown.text1(), '7');
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QCOMPARE(shown.text2()->text(), "66.85714285714286");
+    // With no warning up, Escape is the window's no more.
+    QTest::keyClick(shown.text1(), Qt::Key_Escape);
+    QCOMPARE(shown.form.findChildren<QShortcut *>().size(), 0);
 }
 
 void TestForm1::aLengthTakesAStaleWarningAway()
