@@ -4,12 +4,78 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTextLayout>
 
 #include <algorithm>
 
 namespace {
+
+// Qt selects a box's text as Tab brings the focus to it, and drops the selection as the focus
+// leaves it, each before it tells a reader where the focus went. Orca 43 says such a change as it
+// comes: "Text unselected", "14", "selected", and only then the box's label and its text. What
+// the selection does as the focus moves is not told: a reader learns a box's text and selection
+// with its focus.
+class FocusSelections : public QObject
+{
+public:
+    explicit FocusSelections(QObject *application) : QObject(application)
+    {
+        passOn = QAccessible::installUpdateHandler(&FocusSelections::tell);
+    }
+    ~FocusSelections() override { QAccessible::installUpdateHandler(passOn); }
+    Q_DISABLE_COPY_MOVE(FocusSelections)
+
+    static void watch(QObject *box)
+    {
+        if (instance)
+            box->installEventFilter(instance);
+    }
+
+    static inline QPointer<FocusSelections> instance;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                moving << watched;
+        }
+        return false;
+    }
+
+private:
+    static void tell(QAccessibleEvent *event)
+    {
+        if (instance && instance->keepsBack(event))
+            return;
+        const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(passOn);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(own);
+    }
+
+    // The focus event ends the move: what the selection does from then on is the user's.
+    bool keepsBack(const QAccessibleEvent *event)
+    {
+        switch (event->type()) {
+        case QAccessible::Focus:
+            moving.clear();
+            return false;
+        case QAccessible::TextSelectionChanged:
+        case QAccessible::TextCaretMoved:
+            return moving.contains(event->object());
+        default:
+            return false;
+        }
+    }
+
+    static inline QAccessible::UpdateHandler passOn = nullptr;
+    QList<QPointer<QObject>> moving;
+};
 
 bool inCalculatorWindow(const QObject *object)
 {
@@ -30,6 +96,7 @@ public:
     {
         addControllingSignal(QStringLiteral("textChanged(const QString&)"));
         addControllingSignal(QStringLiteral("returnPressed()"));
+        FocusSelections::watch(box);
     }
 
     [[nodiscard]] QString text(QAccessible::Text kind) const override
@@ -212,6 +279,60 @@ private:
     }
 };
 
+// Calculate, as Qt presents a push button, but for its key bindings. Focused, an auto-default
+// button is its window's default, and Qt gives it "Enter" for an accelerator, which its bridge
+// hands out as the binding of the action that gives the focus: Orca 48 takes a binding for a
+// mnemonic, and says its last letter, "r", after the button's name. Space and Enter press the
+// button as they press any focused button, and no binding is told.
+class AccessibleButton : public QAccessibleWidget
+{
+public:
+    explicit AccessibleButton(QPushButton *button) : QAccessibleWidget(button, QAccessible::Button)
+    { }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Accelerator)
+            return {};
+        QString text = QAccessibleWidget::text(kind);
+        if (text.isEmpty() && kind == QAccessible::Name)
+            text = button()->text().remove(QLatin1Char('&'));
+        return text;
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        state.defaultButton = button()->isDefault();
+        return state;
+    }
+
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled())
+            names << pressAction();
+        return names << QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != pressAction())
+            QAccessibleWidget::doAction(actionName);
+        else if (button()->isEnabled())
+            button()->animateClick();
+    }
+
+    [[nodiscard]] QStringList keyBindingsForAction(const QString & /*actionName*/) const override
+    {
+        return {};
+    }
+
+private:
+    [[nodiscard]] QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+};
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Qt before 6.8 cannot announce. What a reader does say unasked is a notification as it shows,
 // and of one in a status bar it says the text alone, with no "notification" before it. So the
@@ -318,6 +439,8 @@ QAccessibleInterface *calculatorAccessible(const QString &className, QObject *ob
         return new AccessibleWindow(static_cast<QWidget *>(object));
     if (auto *box = qobject_cast<QLineEdit *>(object); box && inCalculatorWindow(box))
         return new AccessibleBox(box);
+    if (auto *button = qobject_cast<QPushButton *>(object); button && inCalculatorWindow(button))
+        return new AccessibleButton(button);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     if (auto *unseen = dynamic_cast<Unseen *>(object))
         return new AccessibleUnseen(unseen);
@@ -372,6 +495,7 @@ void install()
 {
     QAccessible::installFactory(calculatorAccessible);
     new ActiveWindowOnConnect(qApp);
+    FocusSelections::instance = new FocusSelections(qApp);
 }
 
 void announce(QWidget *about, const QString &message, Urgency urgency)
@@ -385,9 +509,11 @@ void announce(QWidget *about, const QString &message, Urgency urgency)
                                    : QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&announcement);
 #else
-    Q_UNUSED(urgency);
-    Unseen *notice = unseenChild(unseenChild(about->window(), QAccessible::StatusBar),
-                                 QAccessible::Notification);
+    Unseen *bar = unseenChild(about->window(), QAccessible::StatusBar);
+    // A reader that reads the status bar on a key finds there the last length.
+    if (urgency == Urgency::Polite)
+        bar->name = message;
+    Unseen *notice = unseenChild(bar, QAccessible::Notification);
     notice->name = message;
     QAccessibleEvent shown(notice, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);

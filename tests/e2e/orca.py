@@ -147,6 +147,19 @@ class Orca:
                 return heard
             heard = later
 
+    def quiet(self, seconds=1.0, timeout=20.0):
+        """Waits until Orca has said nothing for a moment: what it says of typing comes a
+        character at a time, and belongs to no later step."""
+        deadline = time.monotonic() + timeout
+        heard = self.mark()
+        while time.monotonic() < deadline:
+            time.sleep(seconds)
+            now = self.mark()
+            if now == heard:
+                return
+            heard = now
+        raise AssertionError(f"Orca did not fall quiet in {timeout} s")
+
     def silence(self, since, seconds=2.0):
         """What Orca says from a mark on within the given time, when nothing is expected."""
         time.sleep(seconds)

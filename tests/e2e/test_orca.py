@@ -8,8 +8,10 @@ import unittest
 import desktop as dt
 import orca
 
-BINARY = None
+BINARY = QT_VERSION = None
 LAUNCHES = 20
+# What Orca says of a key as it is pressed, before what the key does.
+KEY_ECHOES = {"tab", "left shift", "space", "return", "insert", "left control"}
 
 
 def setUpModule():
@@ -21,6 +23,17 @@ def setUpModule():
 
 def ends_with(utterance):
     return lambda said: said and said[-1] == utterance
+
+
+def after_echoes(said):
+    """What Orca says after a step's keys, without its echo of the keys themselves."""
+    while said and said[0] in KEY_ECHOES:
+        said = said[1:]
+    return said
+
+
+def qt_version():
+    return tuple(int(n) for n in QT_VERSION.split(".")[:2])
 
 
 class HeardTest(unittest.TestCase):
@@ -51,33 +64,64 @@ class HeardTest(unittest.TestCase):
         self.assertEqual(unnamed, [], "launches where Orca did not say the window's name")
 
     def test_a_box_is_read_whole_as_it_takes_the_focus(self):
-        # Each box's text, said whole as Tab reaches it and selects all of it.
+        """Each box as Tab or Shift+Tab reaches it and selects its text: its label, then its
+        text whole, once, and nothing else from the key on (but Orca's echo of the key): no
+        selection or deselection said before the label."""
+        def heard_box(app, keys, label, text):
+            since = self.press(app, *keys)
+            said = ORCA.hear(since, ends_with(f"{text} selected"), f"the {label} box")
+            self.assertEqual(after_echoes(said), [f"{label} text", f"{text} selected"],
+                             f"{keys} into the {label} box")
+
         for locale, frequency, length in [("C.UTF-8", "14", "33.42857142857143"),
                                           ("C.UTF-8", "7", "66.85714285714286"),
                                           ("C.UTF-8", "1e-20", "4.6800000000000004e+22"),
                                           ("ar_EG.UTF-8", "14", "٣٣٫٤٢٨٥٧١٤٢٨٥٧١٤٣")]:
             with self.subTest(locale=locale, frequency=frequency):
                 app, _ = self.launch(locale)
-                since = self.press(app, "Tab")
-                said = ORCA.hear(since, ends_with("Text1 selected"), "the start text")
-                self.assertIn("Frequency MHz text", said)
+                heard_box(app, ["Tab"], "Frequency MHz", "Text1")
                 app.key("ctrl+a")
                 app.type(frequency)
+                ORCA.quiet()
+                heard_box(app, ["Tab"], "Dipole Length in feet", "Text2")
                 since = self.press(app, "Tab")
-                ORCA.hear(since, ends_with("Text2 selected"), "the result box")
-                since = self.press(app, "Tab")
-                ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Calculate")
+                said = ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Calculate")
+                self.assertEqual(after_echoes(said), [f"Calculate {ORCA.button}"])
                 since = self.press(app, "space")
                 ORCA.hear(since, ends_with(f"{length} feet"), "the length")
+                # The length, shortened in its box where it is wider, is read whole.
                 for keys, label, text in [(["Tab"], "Frequency MHz", frequency),
                                           (["Tab"], "Dipole Length in feet", length),
                                           (["shift+Tab"], "Frequency MHz", frequency)]:
-                    since = self.press(app, *keys)
-                    said = ORCA.hear(since, lambda said: f"{label} text" in said[:-1],
-                                     f"the {label} box and its text")
-                    self.assertEqual(said[said.index(f"{label} text") + 1:],
-                                     [f"{text} selected"])
+                    heard_box(app, keys, label, text)
+                since = self.press(app, "shift+Tab")
+                ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Calculate")
+                heard_box(app, ["shift+Tab"], "Dipole Length in feet", length)
                 app.stop()
+
+    def test_where_am_i_on_calculate(self):
+        """Where Am I (the keypad's Enter) on Calculate says the button and nothing more: no
+        letter of a key binding."""
+        app, _ = self.launch()
+        since = self.press(app, "KP_Enter")
+        said = ORCA.hear(since, ends_with(f"Calculate {ORCA.button}"), "Where Am I")
+        self.assertEqual(after_echoes(said), [f"Calculate {ORCA.button}"])
+
+    def test_the_status_bar_holds_the_last_length(self):
+        """Before Qt 6.8 the window's status bar, which only a reader finds, carries the length
+        a reader was told, and Orca's "read status bar" (Insert and the keypad's Enter, twice)
+        says it; Qt 6.8 announces the length, and the window has no status bar."""
+        app, _ = self.launch()
+        app.key("Tab", "ctrl+a")
+        app.type("14")
+        app.key("shift+Tab")
+        since = self.press(app, "space")
+        ORCA.hear(since, ends_with("33.42857142857143 feet"), "the length")
+        since = self.press(app, "Insert+KP_Enter", "Insert+KP_Enter")
+        expected = ("33.42857142857143 feet statusbar" if qt_version() < (6, 8)
+                    else "Status bar not found")
+        said = ORCA.hear(since, lambda said: expected in said, "the status bar")
+        self.assertNotIn("statusbar", said)
 
     def test_each_length_is_said_after_calculate(self):
         app, _ = self.launch()
@@ -118,4 +162,4 @@ class HeardTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "binary")
+    dt.run_tests(globals(), "binary", "qt_version")
