@@ -7,9 +7,11 @@ class QWidget;
 // What a screen reader is told of the calculator's window, beyond what Qt tells it by itself.
 namespace Accessibility {
 
-// Presents the window as a window, its boxes' text whole, and a window that was made active
-// before the reader was connected as active. Installed once, as the first window is made.
-void install();
+// Presents the window as a window, its boxes' text whole and its button without a key binding,
+// and a window that was made active before the reader was connected as active. Each window calls
+// it as it is made, before anything can ask for its accessible interface; what serves them all is
+// installed with the first.
+void serve(QWidget *window);
 
 // How soon a reader says a message: after what it is saying, or at once.
 enum class Urgency : unsigned char { Polite, Assertive };

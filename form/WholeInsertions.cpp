@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: MIT
+#include "form/WholeInsertions.h"
+
+QValidator::State WholeInsertions::validate(QString &text, int & /*position*/) const
+{
+    if (text.size() <= boxCapacity)
+        return Acceptable;
+    QMetaObject::invokeMethod(parent(), m_refused, Qt::QueuedConnection);
+    return Invalid;
+}
