@@ -69,6 +69,8 @@ mkdir -p "$(dirname "$root")" "build/$name"
 # the mounts there are that root's namespace's, private already.
 propagation=private
 "${as_root[@]}" unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+# The script runs in the new namespaces, with its own arguments: nothing in it expands here.
+# shellcheck disable=SC2016
 "${as_root[@]}" unshare --mount --pid --fork --propagation "$propagation" bash -euc '
     root=$1 work=$2 name=$3 owner=$4
     shift 4

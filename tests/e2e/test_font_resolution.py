@@ -6,7 +6,7 @@ factor, or the captions outgrow their fixed widths. Each row sets up a desktop a
 it (Xft.dpi, Qt's scale factor and rounding policy, a forced font resolution) and runs the
 window's layout and caption checks there, on the X server, in the real platform plugin.
 
-Usage: /usr/bin/python3 test_font_resolution.py TST_FORM1
+Usage: /usr/bin/python3 test_font_resolution.py TST_FORM1 TST_CAPTIONFONT
 """
 
 import subprocess
@@ -14,8 +14,7 @@ import unittest
 
 import desktop as dt
 
-TST_FORM1 = None
-CHECKS = ["layoutInTwips", "fonts", "standInHasTheDrawnWidths", "captionsFitTheirControls"]
+TST_FORM1 = TST_CAPTIONFONT = None
 
 # name: (Xft.dpi or None, environment)
 ENVIRONMENTS = {
@@ -47,12 +46,14 @@ class FontResolutionTest(unittest.TestCase):
             with self.subTest(environment=name):
                 DESKTOP.set_font_resolution(dpi)
                 env = dict(DESKTOP.env, QT_QPA_PLATFORM="xcb", **variables)
-                result = subprocess.run([TST_FORM1, *CHECKS], env=env, capture_output=True,
-                                        text=True, timeout=60)
-                failures = [line for line in result.stdout.splitlines()
-                            if line.startswith(("FAIL!", "   Loc", "   Actual", "   Expected"))]
-                self.assertEqual(result.returncode, 0, "\n".join(failures) or result.stdout)
+                # The window's layout, and the whole caption suite.
+                for checks in [[TST_FORM1, "layoutInTwips"], [TST_CAPTIONFONT]]:
+                    result = subprocess.run(checks, env=env, capture_output=True, text=True,
+                                            timeout=60)
+                    failures = [line for line in result.stdout.splitlines()
+                                if line.startswith(("FAIL!", "   Loc", "   Actual", "   Expected"))]
+                    self.assertEqual(result.returncode, 0, "\n".join(failures) or result.stdout)
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "tst_form1")
+    dt.run_tests(globals(), "tst_form1", "tst_captionfont")

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Sourced by scripts/dev.sh: what it changes on the system, as root through sudo where it is not
+# run as root: packages, locales, foreign architectures and their emulation.
+
+# What changes the system runs as root, through sudo where the script is not: installing
+# packages, generating locales, and making and entering the roots of a fresh system and of the
+# other Debian release.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+# sudo asks for the password at most once, when the command starts, and is kept from asking again
+# for as long as it runs.
+ask_for_root_once() {
+    ((${#as_root[@]})) || return 0
+    sudo --validate
+    (while sleep 60; do sudo --non-interactive --validate || exit; done) >/dev/null 2>&1 &
+    # The pid of the job just started, as it is now.
+    # shellcheck disable=SC2064
+    trap "kill $! 2>/dev/null" EXIT
+}
+
+# The packages the lists name; one named for ARCH, for every foreign architecture.
+install_missing_packages() {
+    local wanted missing=() package architecture
+    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@" | while read -r package; do
+        if [[ $package == *:ARCH ]]; then
+            for architecture in "${foreign_architectures[@]}"; do
+                echo "${package%ARCH}$architecture"
+            done
+        else
+            echo "$package"
+        fi
+    done)
+    for package in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
+            || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    echo "Installing missing packages: ${missing[*]}"
+    "${as_root[@]}" apt-get update -q
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The suites run once more in this locale, which a fresh system has not generated.
+generate_test_locales() {
+    local wanted=(de_DE.UTF-8) missing=()
+    for name in "${wanted[@]}"; do
+        locale -a | grep -qix "${name/UTF-8/utf8}" || missing+=("$name")
+    done
+    ((${#missing[@]})) || return 0
+
+    echo "Generating locales: ${missing[*]}"
+    for name in "${missing[@]}"; do
+        grep -qx "$name UTF-8" /etc/locale.gen \
+            || echo "$name UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    done
+    "${as_root[@]}" locale-gen
+}
+
+# Another architecture's packages install beside this machine's, once apt knows the architecture
+# (it then fetches its package lists too); and its programs run under qemu, which the kernel
+# starts for them once each interpreter that Debian's qemu-user-static ships is registered with
+# binfmt_misc. The registration is the kernel's, for the whole machine, as the package's own
+# would be on a desktop.
+add_foreign_architectures() {
+    local architecture
+    for architecture in "${foreign_architectures[@]}"; do
+        dpkg --print-foreign-architectures | grep -qx "$architecture" \
+            || "${as_root[@]}" dpkg --add-architecture "$architecture"
+    done
+}
+
+enable_emulation() {
+    local binfmt=/proc/sys/fs/binfmt_misc interpreter
+    [ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+    for interpreter in qemu-aarch64 qemu-arm; do
+        if [ ! -e "$binfmt/$interpreter" ]; then
+            # Another run may register it at the same moment.
+            grep -v '^#' "/usr/lib/binfmt.d/$interpreter.conf" \
+                | "${as_root[@]}" tee "$binfmt/register" >/dev/null 2>&1 \
+                || [ -e "$binfmt/$interpreter" ]
+        elif ! grep -qx enabled "$binfmt/$interpreter"; then
+            echo 1 | "${as_root[@]}" tee "$binfmt/$interpreter" >/dev/null
+        fi
+    done
+}
