@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-"""Remakes the README's picture of the window: /usr/bin/python3 remake_screenshot.py BINARY OUT.png"""
+"""Remakes the picture of the window on the README: /usr/bin/python3 remake_screenshot.py BINARY OUT.png"""
 
 import subprocess
 import sys
