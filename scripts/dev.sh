@@ -77,7 +77,7 @@ prepare_caches() {
         prepare_beside "Qt for Windows" qt-windows scripts/build-qt-windows.sh
     fi
     prepare_beside "fresh ${foreign_architectures[*]} systems" fresh-systems \
-        /usr/bin/python3 tests/packaging/fresh_root.py "${foreign_architectures[@]}"
+        /usr/bin/python3 tests/harness/fresh_root.py "${foreign_architectures[@]}"
 }
 
 # The release build (what users install, and what the packaging test checks), the whole suite in

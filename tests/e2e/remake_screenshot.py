@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""Remakes the picture of the window on the README: /usr/bin/python3 remake_screenshot.py BINARY OUT.png"""
+"""Remakes the picture of the window on the README:
+PYTHONPATH=tests/harness /usr/bin/python3 tests/e2e/remake_screenshot.py BINARY OUT.png"""
 
 import subprocess
 import sys

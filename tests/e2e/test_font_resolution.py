@@ -13,6 +13,7 @@ import subprocess
 import unittest
 
 import desktop as dt
+import support
 
 TST_FORM1 = TST_CAPTIONFONT = None
 
@@ -56,4 +57,4 @@ class FontResolutionTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "tst_form1", "tst_captionfont")
+    support.run_tests(globals(), "tst_form1", "tst_captionfont")

@@ -6,7 +6,8 @@ keys, and at each step what Orca says, as its own log has it."""
 import unittest
 
 import desktop as dt
-import orca
+import orca_session as orca
+import support
 
 BINARY = QT_VERSION = None
 LAUNCHES = 20
@@ -162,4 +163,4 @@ class HeardTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "binary", "qt_version")
+    support.run_tests(globals(), "binary", "qt_version")

@@ -7,6 +7,9 @@ import unittest
 from pathlib import Path
 
 import desktop as dt
+import faults
+import program
+import support
 
 BINARY = None
 SCREENSHOT = Path(__file__).resolve().parents[2] / "docs" / "skarvel.png"
@@ -62,7 +65,7 @@ class PersonTest(unittest.TestCase):
 
     def test_start(self):
         self.assertEqual(self.app.title(), "Skarvel")
-        self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
+        self.assertEqual(self.app.client_geometry()[2:], program.CLIENT_SIZE)
         # The desktop entry's StartupWMClass matches the window to its menu entry.
         self.assertIn('WM_CLASS(STRING) = "Skarvel", "Skarvel"',
                       DESKTOP.run("xprop", "-id", self.app.window, "WM_CLASS"))
@@ -85,7 +88,7 @@ class PersonTest(unittest.TestCase):
         for scale in [1, 2]:
             with self.subTest(scale=scale):
                 app = self.app_at(scale)
-                left, top, width, height = (v * scale for v in dt.LAYOUT["Text2"])
+                left, top, width, height = (v * scale for v in program.LAYOUT["Text2"])
                 box = lambda: app.screenshot().crop(left, top, width, height).rgb
                 app.set_box("Text1", "7e8")
                 app.click("Command1")  # the focus stays on Calculate
@@ -135,7 +138,7 @@ class PersonTest(unittest.TestCase):
                 app.set_box("Text1", "1.296")
                 app.click("Command1")
                 if length is None:
-                    dt.wait_for(app.warning, "the warning that 1.296 could be 1296")
+                    support.wait_for(app.warning, "the warning that 1.296 could be 1296")
                     self.assertEqual(app.read_box("Text2", "Text2"), "Text2")
                 else:
                     self.assertEqual(app.read_box("Text2", length), length)
@@ -158,7 +161,7 @@ class PersonTest(unittest.TestCase):
         for dismissed in [False, True]:
             with self.subTest(dismissed=dismissed):
                 self.calculate("abc")
-                dt.wait_for(self.app.warning, "the warning box")
+                support.wait_for(self.app.warning, "the warning box")
                 if dismissed:
                     self.app.dismiss_warning()
                 self.app.type("7")
@@ -170,9 +173,9 @@ class PersonTest(unittest.TestCase):
         """The warning leaves the keys to the window: Escape there closes it, and what is typed
         next replaces the frequency, still selected."""
         self.calculate("abc")
-        dt.wait_for(self.app.warning, "the warning box")
+        support.wait_for(self.app.warning, "the warning box")
         self.app.key("Escape")
-        dt.wait_for(lambda: self.app.warning() is None, "Escape to close the warning")
+        support.wait_for(lambda: self.app.warning() is None, "Escape to close the warning")
         self.app.type("7")
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
@@ -187,7 +190,7 @@ class PersonTest(unittest.TestCase):
             self.app.click("Text1")
             self.app.key("ctrl+a", "ctrl+v")
             self.app.click("Command1")
-            warning = dt.wait_for(self.app.warning, "the warning box")
+            warning = support.wait_for(self.app.warning, "the warning box")
             self.app.park_mouse()
             time.sleep(0.3)
             shot = self.app.screenshot(warning)
@@ -213,13 +216,13 @@ class PersonTest(unittest.TestCase):
                     app.move(*corner)
                     app.set_box("Text1", "abc")
                     app.click("Command1")
-                    warning = dt.wait_for(app.warning, "the warning box")
-                    self.assertEqual(dt.warning_faults(app, warning), [])
+                    warning = support.wait_for(app.warning, "the warning box")
+                    self.assertEqual(faults.warning_faults(app, warning), [])
                     # With the warning still up, the frequency box takes a click and a new
                     # frequency, whose length closes the warning.
                     app.set_box("Text1", "7")
                     app.click("Command1")
-                    dt.wait_for(lambda: app.warning() is None, "the warning to close")
+                    support.wait_for(lambda: app.warning() is None, "the warning to close")
                     self.assertEqual(app.read_box("Text2", "66.85714285714286"),
                                      "66.85714285714286")
 
@@ -238,12 +241,12 @@ class PersonTest(unittest.TestCase):
                 app.move(*place)
                 app.set_box("Text1", "abc")
                 app.click("Command1")
-                warning = dt.wait_for(app.warning, "the warning box")
-                self.assertEqual(dt.warning_faults(app, warning,
+                warning = support.wait_for(app.warning, "the warning box")
+                self.assertEqual(faults.warning_faults(app, warning,
                                                    controls=["Text1", "Command1"]), [])
         # Moved with the warning up, from the corner to the middle.
         app.move(*middle)
-        dt.wait_for(lambda: not dt.warning_faults(app, warning, controls=["Text1", "Command1"]),
+        support.wait_for(lambda: not faults.warning_faults(app, warning, controls=["Text1", "Command1"]),
                     "the warning to move off the frequency box and Calculate")
         app.set_box("Text1", "7")
         app.click("Command1")
@@ -256,7 +259,7 @@ class PersonTest(unittest.TestCase):
         self.assertEqual(self.app.copied("Text2"), "Text2")
         self.app.key("Tab")
         self.app.key("space")  # on Calculate again: the start text warns
-        dt.wait_for(self.app.warning, "the warning box after Tab reached Calculate")
+        support.wait_for(self.app.warning, "the warning box after Tab reached Calculate")
 
     def test_window_keeps_its_drawn_size(self):
         hints = DESKTOP.run("xprop", "-id", self.app.window, "WM_NORMAL_HINTS")
@@ -269,7 +272,7 @@ class PersonTest(unittest.TestCase):
                 DESKTOP.run("xdotool", "windowsize", self.app.window, str(width), str(height))
                 # The window manager answers the request before the program's next picture.
                 DESKTOP.run("xwininfo", "-id", self.app.window)
-                self.assertEqual(self.app.client_geometry()[2:], dt.CLIENT_SIZE)
+                self.assertEqual(self.app.client_geometry()[2:], program.CLIENT_SIZE)
                 self.assertEqual(self.app.screenshot().rgb, before.rgb)
 
     def test_a_paste_that_fills_a_box_leaves_the_window_idle(self):
@@ -307,7 +310,7 @@ class PersonTest(unittest.TestCase):
 
     def test_closing_with_the_warning_open_ends_the_program(self):
         self.app.key("space")
-        dt.wait_for(self.app.warning, "the warning box")
+        support.wait_for(self.app.warning, "the warning box")
         DESKTOP.run("xdotool", "windowactivate", "--sync", self.app.window)
         self.app.key("alt+F4")
         self.assertEqual(self.app.wait_for_exit(), 0)
@@ -315,8 +318,8 @@ class PersonTest(unittest.TestCase):
     def test_committed_screenshot_has_the_window_size(self):
         header = SCREENSHOT.read_bytes()[:24]
         self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
-        self.assertEqual(struct.unpack(">II", header[16:24]), dt.CLIENT_SIZE)
+        self.assertEqual(struct.unpack(">II", header[16:24]), program.CLIENT_SIZE)
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "binary")
+    support.run_tests(globals(), "binary")

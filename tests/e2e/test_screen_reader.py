@@ -7,6 +7,9 @@ import unittest
 import warnings
 
 import desktop as dt
+import faults
+import program
+import support
 
 BINARY = QT_VERSION = None
 
@@ -39,7 +42,7 @@ def accessible_application(pid):
                 return application
         return None
 
-    return dt.wait_for(find, "Skarvel on the accessibility bus", timeout=20)
+    return support.wait_for(find, "Skarvel on the accessibility bus", timeout=20)
 
 
 def find_role(root, role, name=None):
@@ -57,11 +60,11 @@ class ScreenReaderTest(unittest.TestCase):
         app = DESKTOP.launch(BINARY, scale=scale, accessible=True)
         self.addCleanup(app.stop)
         application = accessible_application(app.process.pid)
-        window = dt.wait_for(lambda: find_role(application, pyatspi.ROLE_FRAME, "Skarvel"),
+        window = support.wait_for(lambda: find_role(application, pyatspi.ROLE_FRAME, "Skarvel"),
                              "the window on the accessibility bus")
         # The window is shown before its controls are made, and a reader meets them as they
         # come; the focus goes to Calculate once it is there.
-        dt.wait_for(lambda: find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate"),
+        support.wait_for(lambda: find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Calculate"),
                     "the window's controls on the accessibility bus")
         return app, application, window
 
@@ -78,7 +81,7 @@ class ScreenReaderTest(unittest.TestCase):
         action = button.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
         self.assertIn("Press", names)
-        dt.wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED),
+        support.wait_for(lambda: button.getState().contains(pyatspi.STATE_FOCUSED),
                     "the focus on Calculate")
 
     def test_calculates_through_the_accessible_interfaces(self):
@@ -92,7 +95,7 @@ class ScreenReaderTest(unittest.TestCase):
         action = button.queryAction()
         action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
         text = length.queryText()
-        dt.wait_for(lambda: text.getText(0, -1) == "66.85714285714286",
+        support.wait_for(lambda: text.getText(0, -1) == "66.85714285714286",
                     "the length in the result box")
 
     def test_edits_go_through_what_typing_does(self):
@@ -105,10 +108,10 @@ class ScreenReaderTest(unittest.TestCase):
         text = frequency.queryText()
         editable.setTextContents("14")
         editable.insertText(100, "x", 1)
-        dt.wait_for(lambda: text.getText(0, -1) == "14x", "the insertion at the end")
+        support.wait_for(lambda: text.getText(0, -1) == "14x", "the insertion at the end")
         editable.insertText(-1, "y", 1)
         editable.deleteText(2, 100)
-        dt.wait_for(lambda: text.getText(0, -1) == "14", "the deletion up to the end")
+        support.wait_for(lambda: text.getText(0, -1) == "14", "the deletion up to the end")
         self.assertEqual(text.getText(0, -1), "14")
 
     def test_extents_follow_the_layout(self):
@@ -118,7 +121,7 @@ class ScreenReaderTest(unittest.TestCase):
             with self.subTest(scale=scale):
                 _, _, window = self.launch(scale)
                 left, top, width, height = screen_rect(window)
-                self.assertEqual((width, height), dt.CLIENT_SIZE)
+                self.assertEqual((width, height), program.CLIENT_SIZE)
                 for name, label in [("Label1", "Frequency MHz"), ("Text1", "Frequency MHz"),
                                     ("Command1", "Calculate"),
                                     ("Label2", "Dipole Length in feet"),
@@ -126,7 +129,7 @@ class ScreenReaderTest(unittest.TestCase):
                     role = {"Label": pyatspi.ROLE_LABEL, "Text": pyatspi.ROLE_TEXT,
                             "Command": pyatspi.ROLE_PUSH_BUTTON}[name.rstrip("12")]
                     x, y, w, h = screen_rect(find_role(window, role, label))
-                    self.assertEqual((x - left, y - top, w, h), dt.LAYOUT[name], name)
+                    self.assertEqual((x - left, y - top, w, h), program.LAYOUT[name], name)
 
 
     def test_a_length_closes_the_warning_the_reader_has_met(self):
@@ -230,12 +233,12 @@ class HiDpiTest(unittest.TestCase):
             app = DESKTOP.launch(BINARY, scale=scale)
             self.addCleanup(app.stop)
             app.park_mouse()
-            width, height = dt.CLIENT_SIZE
+            width, height = program.CLIENT_SIZE
             self.assertEqual(app.client_geometry()[2:], (width * scale, height * scale))
             shot = app.screenshot()
-            self.assertEqual(dt.drawing_faults(shot, scale), [], f"scale {scale}")
-            self.assertEqual(dt.caption_weight_faults(app, shot), [], f"scale {scale}")
+            self.assertEqual(faults.drawing_faults(shot, scale), [], f"scale {scale}")
+            self.assertEqual(faults.caption_weight_faults(app, shot), [], f"scale {scale}")
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "binary", "qt_version")
+    support.run_tests(globals(), "binary", "qt_version")

@@ -14,6 +14,10 @@ import tempfile
 import unittest
 
 import desktop as dt
+import faults
+import image
+import program
+import support
 
 BINARY = None
 SOCKET = "wayland-skarvel"
@@ -24,7 +28,7 @@ PLATFORM_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-g
 
 def setUpModule():
     global X11, HOST, WESTON
-    dt.require_tools(TOOLS, "Wayland tests")
+    support.require_tools(TOOLS, "Wayland tests")
     if not os.path.exists(PLATFORM_PLUGIN):
         raise RuntimeError("Wayland tests need Debian's qt6-wayland")
     # Cleanups run even when a later step of the set-up fails.
@@ -50,8 +54,8 @@ class Weston:
                      f"--config={config}", f"--socket={SOCKET}", f"--width={width}",
                      f"--height={height}"], env=host.env)
         socket = os.path.join(host.env["XDG_RUNTIME_DIR"], SOCKET)
-        dt.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=20)
-        self.window = dt.wait_for(self._output_window, "weston's output window", timeout=20)
+        support.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=20)
+        self.window = support.wait_for(self._output_window, "weston's output window", timeout=20)
 
     def _output_window(self):
         out = self.host.run("xdotool", "search", "--class", "^Weston Compositor$", check=False)
@@ -71,7 +75,7 @@ class Weston:
         raw = subprocess.run(["import", "-window", self.window, "-depth", "8", "rgb:-"],
                              env=self.host.env, capture_output=True, check=True,
                              timeout=20).stdout
-        return dt.Image(width, height, raw)
+        return image.Image(width, height, raw)
 
     def find(self, picture):
         """Where on the output this picture is shown, pixel for pixel, or None."""
@@ -90,7 +94,7 @@ class Weston:
         return None
 
     def click(self, origin, control):
-        left, top, width, height = dt.LAYOUT[control]
+        left, top, width, height = program.LAYOUT[control]
         self.host.run("xdotool", "mousemove", str(origin[0] + left + width // 2),
                       str(origin[1] + top + height // 2), "click", "1")
 
@@ -111,10 +115,10 @@ class WaylandTest(unittest.TestCase):
     def test_window_is_the_x11_window_and_answers_keys_and_clicks(self):
         WESTON.park_mouse()
         start = self.reference.screenshot()
-        origin = dt.wait_for(lambda: WESTON.find(start),
+        origin = support.wait_for(lambda: WESTON.find(start),
                              "the X11 window's picture on the Wayland output", timeout=30)
-        shown = WESTON.screenshot().crop(*origin, *dt.CLIENT_SIZE)
-        self.assertEqual(dt.drawing_faults(shown), [])
+        shown = WESTON.screenshot().crop(*origin, *program.CLIENT_SIZE)
+        self.assertEqual(faults.drawing_faults(shown), [])
 
         self.reference.set_box("Text1", "14")
         self.reference.click("Command1")
@@ -130,7 +134,7 @@ class WaylandTest(unittest.TestCase):
         HOST.run("xdotool", "type", "--delay", "1", "14")
         WESTON.click(origin, "Command1")
         WESTON.park_mouse()
-        dt.wait_for(lambda: WESTON.find(calculated) == origin,
+        support.wait_for(lambda: WESTON.find(calculated) == origin,
                     "the Wayland window to show the X11 window's length", timeout=30)
 
     def test_matches_its_menu_entry_and_keeps_its_size(self):
@@ -152,15 +156,15 @@ class WaylandTest(unittest.TestCase):
             if "set_app_id" not in sent or "set_max_size" not in sent:
                 return None
             fixed = size(sent["set_max_size"])
-            if fixed != dt.CLIENT_SIZE and size(sent.get("set_window_geometry", "0, 0")) != fixed:
+            if fixed != program.CLIENT_SIZE and size(sent.get("set_window_geometry", "0, 0")) != fixed:
                 return None
             return sent
 
-        sent = dt.wait_for(settled, "the window's toplevel requests")
+        sent = support.wait_for(settled, "the window's toplevel requests")
         self.assertEqual(sent["set_app_id"], '"org.skarvel.Skarvel"')
         self.assertEqual(sent["set_min_size"], sent["set_max_size"])
-        self.assertTrue(all(s >= c for s, c in zip(size(sent["set_max_size"]), dt.CLIENT_SIZE)))
+        self.assertTrue(all(s >= c for s, c in zip(size(sent["set_max_size"]), program.CLIENT_SIZE)))
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "binary")
+    support.run_tests(globals(), "binary")

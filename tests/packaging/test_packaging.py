@@ -23,9 +23,8 @@ import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import desktop as dt  # noqa: E402
-import fresh_root  # noqa: E402
+import support
+import fresh_root
 
 SOURCE = Path(__file__).resolve().parents[2]
 DEV_BUILD = RELEASE_BUILD = REFERENCE_BUILD = ARCHITECTURE = None
@@ -47,7 +46,7 @@ ROOT_TOOLS = {"debootstrap": "debootstrap", "chroot": "coreutils", "mount": "mou
 
 
 def setUpModule():
-    dt.require_tools(TOOLS, "packaging tests", through_sudo=ROOT_TOOLS)
+    support.require_tools(TOOLS, "packaging tests", through_sudo=ROOT_TOOLS)
     if ARCHITECTURE:
         return
     if not (RELEASE_BUILD / "app" / "Skarvel").is_file():
@@ -491,7 +490,7 @@ class FreshSystemTest(unittest.TestCase):
             self.assertEqual(area[2:], (218, 116))
             drawn = lambda: xwd_client_area((root / "run/Xvfb_screen0").read_bytes(), *area)
             # The controls are made once the empty window is painted: a person waits for them.
-            dt.wait_for(lambda: len(set(drawn()[i:i + 3] for i in range(0, 218 * 116 * 3, 3)))
+            support.wait_for(lambda: len(set(drawn()[i:i + 3] for i in range(0, 218 * 116 * 3, 3)))
                         > 1, "the window's controls drawn", timeout=120)
             out = fresh_root.chroot(root, "bash", "-c", DRIVE_WINDOW, "drive",
                                     *map(str, area[:2]), timeout=300)

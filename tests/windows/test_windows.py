@@ -12,16 +12,16 @@ they were.
 import re
 import struct
 import subprocess
-import sys
 import tempfile
-import time
 import unittest
 import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import desktop as dt  # noqa: E402
-from wine import Wine  # noqa: E402
+import desktop as dt
+import faults
+import program
+import support
+from wine import Wine
 
 BUILD = PREFIX = PREFIX_11 = None
 VERSION = "1.00"
@@ -34,7 +34,7 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Skarv
 
 def setUpModule():
     global DESKTOP, WINE, SCRATCH
-    dt.require_tools({"wine": "wine", "wineserver": "wine"}, "Windows tests")
+    support.require_tools({"wine": "wine", "wineserver": "wine"}, "Windows tests")
     # Cleanups run even when a later step of the set-up fails.
     SCRATCH = tempfile.TemporaryDirectory(prefix="skarvel-windows-")
     unittest.addModuleCleanup(SCRATCH.cleanup)
@@ -147,16 +147,16 @@ class Driving:
     def open(self, executable, wine, style="default"):
         """The program started in a prefix, its window as it is first drawn checked."""
         process = DESKTOP.spawn(["wine", str(executable)], env=wine.env)
-        return self.opened(dt.Skarvel(DESKTOP, process), style)
+        return self.opened(program.Skarvel(DESKTOP, process), style)
 
     def opened(self, app, style="default"):
         self.addCleanup(app.stop)
         self.assertEqual(app.title(), "Skarvel")
-        self.assertEqual(app.client_geometry()[2:], dt.CLIENT_SIZE)
+        self.assertEqual(app.client_geometry()[2:], program.CLIENT_SIZE)
         app.park_mouse()
         shot = app.screenshot()
-        self.assertEqual(dt.drawing_faults(shot, style=style), [])
-        self.assertEqual(dt.caption_weight_faults(app, shot, style=style), [])
+        self.assertEqual(faults.drawing_faults(shot, style=style), [])
+        self.assertEqual(faults.caption_weight_faults(app, shot, style=style), [])
         return app
 
     def drive(self, executable=None, launched=None):
@@ -184,10 +184,10 @@ class Driving:
                 app.move(*corner)
                 app.set_box("Text1", "abc")
                 app.click("Command1")
-                warning = dt.wait_for(app.warning, "the warning box")
+                warning = support.wait_for(app.warning, "the warning box")
                 # Wine tells the program the frame a Windows desktop would draw, which is a
                 # pixel or two off the one the window manager draws.
-                self.assertEqual(dt.warning_faults(app, warning, framed_on_screen=False), [])
+                self.assertEqual(faults.warning_faults(app, warning, framed_on_screen=False), [])
         app.dismiss_warning()
         self.assertEqual(app.read_box("Text1", "abc"), "abc")
         self.assertEqual(app.read_box("Text2", length), length)
@@ -264,17 +264,17 @@ class HighResolutionTest(unittest.TestCase):
         wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                  "REG_DWORD", "/d", "192", "/f", check=True, capture_output=True, timeout=60)
         wine.wait()
-        app = dt.Skarvel(DESKTOP, DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")],
+        app = program.Skarvel(DESKTOP, DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")],
                                                 env=wine.env), scale=2)
         self.addCleanup(app.stop)
-        self.assertEqual(app.client_geometry()[2:], tuple(2 * v for v in dt.CLIENT_SIZE))
+        self.assertEqual(app.client_geometry()[2:], tuple(2 * v for v in program.CLIENT_SIZE))
         app.park_mouse()
         shot = app.screenshot()
-        self.assertEqual(dt.drawing_faults(shot, scale=2), [])
-        self.assertEqual(dt.caption_weight_faults(app, shot), [])
+        self.assertEqual(faults.drawing_faults(shot, scale=2), [])
+        self.assertEqual(faults.caption_weight_faults(app, shot), [])
         for name in ["Label1", "Text1", "Command1"]:
             with self.subTest(control=name):
-                left, top, width, height = (2 * v for v in dt.LAYOUT[name])
+                left, top, width, height = (2 * v for v in program.LAYOUT[name])
                 self.assertLess(stretched_share(shot.crop(left, top, width, height)), 0.5)
         app.set_box("Text1", "14")
         app.click("Command1")
@@ -302,7 +302,7 @@ class InstallerTest(Driving, unittest.TestCase):
         self.assertEqual(target, folder / "Skarvel.exe")
         self.assertTrue(target.is_file())
         launcher = DESKTOP.spawn(["wine", "start", "/unix", str(shortcut)], env=WINE.env)
-        self.drive(launched=self.opened(dt.Skarvel(DESKTOP, launcher, pid=dt.wait_for(
+        self.drive(launched=self.opened(program.Skarvel(DESKTOP, launcher, pid=support.wait_for(
             lambda: program_process("Skarvel.exe"), "the program the shortcut starts"))))
 
         # The uninstaller runs from a copy of itself, so its end is the prefix's programs'.
@@ -317,4 +317,4 @@ class InstallerTest(Driving, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    dt.run_tests(globals(), "build", "prefix", "prefix_11", kind=lambda p: Path(p).resolve())
+    support.run_tests(globals(), "build", "prefix", "prefix_11", kind=lambda p: Path(p).resolve())

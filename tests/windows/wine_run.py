@@ -18,9 +18,8 @@ import shutil
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import desktop as dt  # noqa: E402
-from wine import Wine, windows_path  # noqa: E402
+import desktop as dt
+from wine import Wine, windows_path
 
 
 def with_windows_log_path(argv):

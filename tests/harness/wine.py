@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """wine for the Windows build's tests: a prefix, the DLL search path, and the environment that
-puts Windows programs on one of the test desktops (tests/e2e/desktop.py)."""
+puts Windows programs on one of the test desktops (desktop.py beside it)."""
 
 import os
 import subprocess

@@ -18,7 +18,7 @@ import threading
 import time
 import tty
 
-import desktop as dt
+import support
 
 TOOLS = {"orca": "orca", "speech-dispatcher": "speech-dispatcher", "espeak-ng": "espeak-ng"}
 
@@ -64,7 +64,7 @@ def own_namespace(env):
 
 class Orca:
     def __init__(self, desktop):
-        dt.require_tools(TOOLS, "screen reader tests")
+        support.require_tools(TOOLS, "screen reader tests")
         self.desktop = desktop
         home = desktop.env["HOME"]
         os.makedirs(os.path.join(home, ".config", "speech-dispatcher"), exist_ok=True)
@@ -96,7 +96,7 @@ class Orca:
         self.process = self.desktop.spawn(
             [*self._prefix, shutil.which("orca"), "--debug-file", self._terminal],
             env=self.desktop.env)
-        dt.wait_for(lambda: "Screen reader on" in self.said(since), "Orca to start", timeout=30)
+        support.wait_for(lambda: "Screen reader on" in self.said(since), "Orca to start", timeout=30)
 
     @staticmethod
     def _copy_terminal_to(path):
@@ -136,7 +136,7 @@ class Orca:
         """What Orca says from a mark on, once the predicate holds of it and Orca has then been
         quiet for a moment (what it says later belongs to the same event)."""
         try:
-            heard = dt.wait_for(lambda: (lambda said: said if predicate(said) else None)(
+            heard = support.wait_for(lambda: (lambda said: said if predicate(said) else None)(
                 self.said(since)), what, timeout=timeout)
         except AssertionError as timeout_error:
             raise AssertionError(f"{timeout_error}; Orca said {self.said(since)}") from None
