@@ -3,6 +3,23 @@
 // number in every locale.
 #include "FormFixture.h"
 
+namespace {
+
+// A locale for each way the locale data spells a minus sign with bidi marks, and one without.
+QList<std::pair<const char *, QLocale>> signedLocales()
+{
+    return {
+        {"C", QLocale::c()},
+        {"ar_EG", QLocale(QLocale::Arabic, QLocale::Egypt)},
+        {"ckb_IQ", QLocale(QLocale::CentralKurdish, QLocale::Iraq)},
+        {"fa_IR", QLocale(QLocale::Persian, QLocale::Iran)},
+        {"he_IL", QLocale(QLocale::Hebrew, QLocale::Israel)},
+        {"ur_IN", QLocale(QLocale::Urdu, QLocale::India)},
+    };
+}
+
+} // namespace
+
 class TestResultBox : public QObject
 {
     Q_OBJECT
@@ -146,16 +163,7 @@ void TestResultBox::shortenedLengthKeepsItsSignInPlace_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("frequency");
 
-    // A locale for each way the locale data spells a minus sign with bidi marks, and one without.
-    const QList<std::pair<const char *, QLocale>> locales {
-        {"C", QLocale::c()},
-        {"ar_EG", QLocale(QLocale::Arabic, QLocale::Egypt)},
-        {"ckb_IQ", QLocale(QLocale::CentralKurdish, QLocale::Iraq)},
-        {"fa_IR", QLocale(QLocale::Persian, QLocale::Iran)},
-        {"he_IL", QLocale(QLocale::Hebrew, QLocale::Israel)},
-        {"ur_IN", QLocale(QLocale::Urdu, QLocale::India)},
-    };
-    for (const auto &[name, locale] : locales) {
+    for (const auto &[name, locale] : signedLocales()) {
         QTest::newRow(qPrintable(QString(name) + ": its fraction cut")) << locale << "-0.7";
         QTest::newRow(qPrintable(QString(name) + ": its exponent kept")) << locale << "-7e8";
     }
@@ -190,14 +198,6 @@ void TestResultBox::lengthDrawsAsOneNumber_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("frequency");
 
-    const QList<std::pair<const char *, QLocale>> locales {
-        {"C", QLocale::c()},
-        {"ar_EG", QLocale(QLocale::Arabic, QLocale::Egypt)},
-        {"ckb_IQ", QLocale(QLocale::CentralKurdish, QLocale::Iraq)},
-        {"fa_IR", QLocale(QLocale::Persian, QLocale::Iran)},
-        {"he_IL", QLocale(QLocale::Hebrew, QLocale::Israel)},
-        {"ur_IN", QLocale(QLocale::Urdu, QLocale::India)},
-    };
     const QList<std::pair<const char *, const char *>> frequencies {
         {"negative, whole, with an exponent", "-1e-300"},
         {"negative, shortened, with an exponent", "-3.3e-14"},
@@ -206,7 +206,7 @@ void TestResultBox::lengthDrawsAsOneNumber_data()
         {"negative, its fraction cut", "-7"},
         {"negative, whole", "-468"},
     };
-    for (const auto &[name, locale] : locales) {
+    for (const auto &[name, locale] : signedLocales()) {
         for (const auto &[kind, frequency] : frequencies)
             QTest::newRow(qPrintable(QString("%1: %2").arg(name, kind))) << locale << frequency;
     }
