@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and runs Skarvel (`run`), or builds it and runs every test (`test`): on this machine's
-# Debian release, 12 or 13, then in a root of the other (`test-release` is one release's legs),
-# the Windows build under wine and the builds for 64-bit and 32-bit ARM under qemu included
-# (`test-native` is the Raspberry Pi's own build, in a root of its architecture); `windows`
-# makes the Windows zip and installer; `bench-startup` and `bench-calc` build the optimised
-# program and run a benchmark. Installs the Debian packages it lacks first, with sudo when not
-# run as root.
+# The project's commands: building and running Skarvel, its tests (the unit suites alone while
+# editing, or every leg on both Debian releases, wine and qemu), the Windows packages and the
+# benchmarks; `scripts/dev.sh help` lists them. Each installs the Debian packages it lacks
+# first, with sudo when not run as root.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
