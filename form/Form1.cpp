@@ -225,12 +225,14 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
         // What the user types next goes on to the box, not to the warning.
         warning->setAttribute(Qt::WA_ShowWithoutActivating);
         connect(warning, &QMessageBox::finished, this, &Form1::returnFromWarning);
-        // The focus stays in the window, where Escape would not reach the warning: while the
-        // warning is up, Escape in the window closes it, and the focus stays where it is.
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        connect(escape, &QShortcut::activated, this, &Form1::closeWarningByKey);
-        connect(warning, &QObject::destroyed, escape, &QObject::deleteLater);
     }
+    // The focus stays in the window, where Escape would not reach the warning: while the warning
+    // is up, Escape in the window closes it, and the focus stays where it is.
+    if (!escapeClosesWarning) {
+        escapeClosesWarning = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escapeClosesWarning, &QShortcut::activated, this, &Form1::closeWarningByKey);
+    }
+    escapeClosesWarning->setEnabled(true);
     warningAbout = about;
     warningSelects = selectForRetyping;
     // The message is English, left to right. The box lays out its paragraph in the direction of
@@ -261,6 +263,7 @@ void Form1::closeWarning()
     if (!stale)
         return;
     warning.clear();
+    escapeClosesWarning->setEnabled(false);
     disconnect(stale, &QMessageBox::finished, this, &Form1::returnFromWarning);
     stale->close();
 }
@@ -277,6 +280,7 @@ void Form1::closeWarningByKey()
 
 void Form1::returnFromWarning()
 {
+    escapeClosesWarning->setEnabled(false);
     // Not every window manager hands the activation back to the window under a closed box.
     activateWindow();
     warningAbout->setFocus(Qt::OtherFocusReason);

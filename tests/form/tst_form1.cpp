@@ -361,8 +361,8 @@ void TestForm1::escapeInTheWindowClosesTheWarning()
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QCOMPARE(shown.text2()->text(), "66.85714285714286");
     // With no warning up, Escape is the window's no more.
-    QTest::keyClick(shown.text1(), Qt::Key_Escape);
-    QCOMPARE(shown.form.findChildren<QShortcut *>().size(), 0);
+    const QList<QShortcut *> shortcuts = shown.form.findChildren<QShortcut *>();
+    QVERIFY(std::ranges::none_of(shortcuts, &QShortcut::isEnabled));
 }
 
 void TestForm1::aLengthTakesAStaleWarningAway()
