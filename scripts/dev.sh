@@ -213,7 +213,7 @@ windows)
     fi
     ;;
 bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
-    && bench/startup build/release ;;
+    && PYTHONPATH=tests/harness bench/startup build/release ;;
 bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \
     && build/release/bench/bench_calc ;;
 *) usage ;;
