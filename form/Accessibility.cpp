@@ -194,6 +194,8 @@ void serve(QWidget *window)
         return true;
     }();
     Q_UNUSED(installed);
+    // A window that is gone leaves a null pointer behind.
+    servedWindows().removeIf([](const QPointer<QObject> &served) { return served.isNull(); });
     servedWindows() << window;
 }
 
