@@ -13,6 +13,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/system.sh
 # shellcheck source=scripts/lib/legs.sh
 . scripts/lib/legs.sh
+# shellcheck source=scripts/lib/release.sh
+. scripts/lib/release.sh
 
 # What each command does, for `scripts/dev.sh help`.
 commands=(
@@ -22,6 +24,8 @@ commands=(
     "test-release   this release's legs alone"
     "test-native    the Raspberry Pi's own build, run in a root of its architecture"
     "windows        make the Windows zip and installer"
+    "release        make every file of a release of HEAD in dist/, byte for byte from the commit"
+    "release-files  this Debian release's part of it alone, as release runs it in the other's root"
     "bench-startup  the start-up benchmark of the optimised program"
     "bench-calc     the computing step's benchmark"
     "help           this list"
@@ -121,9 +125,16 @@ run_tests() {
     leg_beside "Debian $other_release root" "build/$other_release-legs.log" \
         scripts/release-root.sh "$other_release" scripts/dev.sh test-release
     release_legs
+    # Once both releases' legs have made their roots and Qt for Windows ready.
+    leg "releases made twice" run_release_tests
     echo
     leg_table_and_failures
     return "$legs_failed"
+}
+
+# The release command run twice on HEAD, its dist/ trees compared and its signatures checked.
+run_release_tests() {
+    PYTHONPATH=tests/harness /usr/bin/python3 tests/release/test_release.py
 }
 
 # Skarvel.exe cross-built against Qt for Windows (built once per machine, then cached), with its
@@ -143,11 +154,19 @@ run_windows_tests() {
     ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
+# What making this release's files needs.
+release_build_packages() {
+    add_foreign_architectures
+    local lists=("$packages" "$release_packages_list" "$cross_packages")
+    [ "$this_release" != "$windows_release" ] || lists+=("$windows_packages")
+    install_missing_packages "${lists[@]}"
+}
+
 # What this release's tests need: with the Windows tools where the Windows program is built, and
 # the foreign architectures' libraries.
 release_packages() {
     add_foreign_architectures
-    local lists=("$packages" "$test_packages" "$cross_packages")
+    local lists=("$packages" "$test_packages" "$release_packages_list" "$cross_packages")
     [ "$this_release" != "$windows_release" ] || lists+=("$windows_packages")
     install_missing_packages "${lists[@]}"
     enable_emulation
@@ -194,6 +213,7 @@ test_packages=packaging/debian-packages-test.txt
 cross_packages=packaging/debian-packages-cross.txt
 windows_packages=packaging/debian-packages-windows.txt
 bench_packages=packaging/debian-packages-bench.txt
+release_packages_list=packaging/debian-packages-release.txt
 [ $# -eq 1 ] || usage
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
@@ -212,6 +232,8 @@ windows)
         echo "(in the Debian $windows_release root: build/$windows_release/windows)"
     fi
     ;;
+release) ask_for_root_once && release_build_packages && make_release ;;
+release-files) release_build_packages && release_files ;;
 bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
     && PYTHONPATH=tests/harness bench/startup build/release ;;
 bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Sourced by scripts/dev.sh: a release's files, made from a commit in dist/, and the test run's
+# check that two makings of one commit are the same bytes.
+#
+# The source archive is made from the commit (git archive), and everything else from that
+# archive unpacked: what is not committed is in no release. Each Debian release's packages are
+# built on it (this machine's, and the other's in a root of it), the Windows zip and installer
+# where Qt for Windows is built; dist/ then gets an apt repository with a suite per Debian
+# release, and SHA256SUMS. Every time in them is the commit's (SOURCE_DATE_EPOCH).
+#
+# Signing, where the maintainer gives the means (nothing of it is kept in the work tree once the
+# release is made):
+#   SKARVEL_SIGNING_KEY          an OpenPGP key in the gpg keyring: SHA256SUMS.asc, the apt suites
+#   SKARVEL_AUTHENTICODE_CERT    a certificate and its key, PEM files: Skarvel.exe and the
+#   SKARVEL_AUTHENTICODE_KEY     installer
+
+release_version() {
+    sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt
+}
+
+# Where a release's files are made: build/release-files of this machine, or of a root.
+release_work=build/release-files
+
+say_release() { echo "release: $*"; }
+
+# This release's Debian packages and, where it builds them, the Windows packages, from the
+# source archive in build/release-files, into build/release-files/out: the `release-files`
+# command, run here and in the other release's root.
+release_files() {
+    local archive tree out
+    archive=$(echo "$release_work"/skarvel-*.tar.gz)
+    [ -f "$archive" ] || { echo "release: no source archive in $release_work" >&2; return 1; }
+    SOURCE_DATE_EPOCH=$(cat "$release_work/epoch")
+    export SOURCE_DATE_EPOCH
+    out=$PWD/$release_work/out
+    rm -rf "$out" "$release_work/tree"
+    mkdir -p "$out" "$release_work/tree"
+    tar -xzf "$archive" -C "$release_work/tree"
+    tree=$(echo "$PWD/$release_work"/tree/skarvel-*)
+    release_debian_packages "$tree" "$out"
+    [ "$this_release" != "$windows_release" ] || release_windows_packages "$tree" "$out"
+    rm -rf "$release_work/tree"
+}
+
+# A package for each architecture the test command builds and tests on this release. Its version
+# carries the release (1.0.0.0-1~deb12): each suite of the repository has its own build, and a
+# system upgraded to the next Debian release upgrades to that release's build.
+release_debian_packages() {
+    local tree=$1 out=$2 number architecture copy cross
+    number=$(cut -d. -f1 /etc/debian_version)
+    for architecture in "$(dpkg --print-architecture)" "${foreign_architectures[@]}"; do
+        say_release "Debian $number $architecture package"
+        copy=$(mktemp -d "$PWD/$release_work/debian-XXXXXX")
+        cp -a "$tree" "$copy/skarvel"
+        sed -i "1s/^skarvel (\([^)]*\)) [a-z-]*;/skarvel (\1~deb$number) $this_release;/" \
+            "$copy/skarvel/debian/changelog"
+        cross=()
+        [ "$architecture" = "$(dpkg --print-architecture)" ] || cross=(--host-arch "$architecture")
+        (cd "$copy/skarvel" && DEB_BUILD_OPTIONS="parallel=$(nproc)" \
+            dpkg-buildpackage -b -us -uc "${cross[@]}" >"$out/debian-$architecture.log" 2>&1) \
+            || { tail -n 30 "$out/debian-$architecture.log" >&2; return 1; }
+        mv "$copy"/skarvel_*_"$architecture".deb "$out/"
+        rm -rf "$copy" "$out/debian-$architecture.log"
+    done
+}
+
+# The Windows zip and installer, built as the windows command builds them but without the
+# test suites; a certificate left in build/release-files/authenticode signs them.
+release_windows_packages() {
+    local tree=$1 out=$2 signing=$release_work/authenticode
+    say_release "Windows zip and installer"
+    SKARVEL_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -1)
+    export SKARVEL_QT_WINDOWS
+    if [ -f "$signing/cert.pem" ]; then
+        export SKARVEL_AUTHENTICODE_CERT=$PWD/$signing/cert.pem
+        export SKARVEL_AUTHENTICODE_KEY=$PWD/$signing/key.pem
+    fi
+    (
+        cd "$tree"
+        cmake --preset windows -DSKARVEL_BUILD_TESTS=OFF >windows.log 2>&1 \
+            && cmake --build --preset windows >>windows.log 2>&1 \
+            && cd build/windows && cpack -G "ZIP;NSIS" >>../../windows.log 2>&1
+    ) || { tail -n 30 "$tree/windows.log" >&2; return 1; }
+    mv "$tree"/build/windows/Skarvel-*-win64.zip "$tree"/build/windows/Skarvel-*-win64.exe "$out/"
+}
+
+# The `release` command: dist/ from HEAD.
+make_release() {
+    local version epoch other_work windows_work status=0
+    version=$(release_version)
+    epoch=$(git log -1 --format=%ct)
+    [ -z "$(git status --porcelain --untracked-files=no)" ] \
+        || say_release "the work tree has changes that are not committed: they are not in it"
+    say_release "Skarvel $version from commit $(git rev-parse --short HEAD), dated" \
+        "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S') UTC"
+    other_work=build/$other_release/release-files
+    rm -rf "$release_work" "$other_work" dist
+    mkdir -p "$release_work" "$other_work"
+    git archive --format=tar --prefix="skarvel-$version/" HEAD | gzip -9n \
+        >"$release_work/skarvel-$version.tar.gz"
+    cp "$release_work/skarvel-$version.tar.gz" "$other_work/"
+    echo "$epoch" >"$release_work/epoch"
+    echo "$epoch" >"$other_work/epoch"
+    windows_work=$release_work
+    [ "$this_release" = "$windows_release" ] || windows_work=$other_work
+    # shellcheck disable=SC2064 # the folders are named now, and the trap is this call's alone
+    trap "rm -rf '$release_work/authenticode' '$other_work/authenticode'; trap - RETURN" RETURN
+    if [ -n "${SKARVEL_AUTHENTICODE_CERT:-}" ]; then
+        (umask 077 && mkdir -p "$windows_work/authenticode")
+        cp "$SKARVEL_AUTHENTICODE_CERT" "$windows_work/authenticode/cert.pem"
+        cp "${SKARVEL_AUTHENTICODE_KEY:?give the key of the certificate too}" \
+            "$windows_work/authenticode/key.pem"
+    fi
+
+    say_release "the Debian $other_release files, in a root of it (output: $other_work.log)"
+    scripts/release-root.sh "$other_release" scripts/dev.sh release-files \
+        </dev/null >"$other_work.log" 2>&1 &
+    local other=$!
+    release_files || status=1
+    wait "$other" || { status=1; tail -n 30 "$other_work.log" >&2; }
+    ((status == 0)) || return 1
+    assemble_dist "$version" "$epoch" "$release_work" "$other_work"
+}
+
+assemble_dist() {
+    local version=$1 epoch=$2 suite work
+    shift 2
+    mkdir -p dist
+    cp "$1/skarvel-$version.tar.gz" dist/
+    for work in "$1" "$2"; do cp "$work"/out/* dist/; done
+    for suite in bookworm trixie; do
+        local number=12
+        [ "$suite" = bookworm ] || number=13
+        local suite_packages=(dist/skarvel_*~deb"${number}"_*.deb)
+        SOURCE_DATE_EPOCH=$epoch scripts/apt-repository.sh dist/apt "$suite" "${suite_packages[@]}"
+    done
+    (cd dist && sha256sum -- skarvel-*.tar.gz skarvel_*.deb Skarvel-*) >dist/SHA256SUMS
+    if [ -n "${SKARVEL_SIGNING_KEY:-}" ]; then
+        gpg --batch --yes --quiet --local-user "$SKARVEL_SIGNING_KEY" --faked-system-time \
+            "$epoch!" --detach-sign --armor --output dist/SHA256SUMS.asc dist/SHA256SUMS
+        gpg --batch --armor --export "$SKARVEL_SIGNING_KEY" >dist/skarvel-signing-key.asc
+    fi
+    find dist -exec touch -h -d "@$epoch" {} +
+    say_release "made dist/:"
+    (cd dist && find . -type f -printf '%s\t%P\n' | sort -k2 \
+        | awk -F'\t' '{ printf "  %10d  %s\n", $1, $2 }')
+}
