@@ -169,11 +169,21 @@ def stop_processes_in(root):
                    capture_output=True)
 
 
-def chroot(root, *command, timeout=600):
+def in_root(root, *command):
     env = ["PATH=/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/root", "LANG=C.UTF-8",
            "DEBIAN_FRONTEND=noninteractive"]
-    return run([*AS_ROOT, "chroot", str(root), "/usr/bin/env", "-i", *env, *command],
-               timeout=timeout)
+    return [*AS_ROOT, "chroot", str(root), "/usr/bin/env", "-i", *env, *command]
+
+
+def chroot(root, *command, timeout=600):
+    return run(in_root(root, *command), timeout=timeout)
+
+
+def attempt(root, *command, timeout=600):
+    """A command in the root that may fail: its exit status, and all it said."""
+    result = subprocess.run(in_root(root, *command), capture_output=True, text=True,
+                            timeout=timeout)
+    return result.returncode, result.stdout + result.stderr
 
 
 def copy_into(root, source, where):

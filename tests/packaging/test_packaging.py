@@ -23,8 +23,9 @@ import time
 import unittest
 from pathlib import Path
 
-import support
 import fresh_root
+import signing
+import support
 
 SOURCE = Path(__file__).resolve().parents[2]
 DEV_BUILD = RELEASE_BUILD = REFERENCE_BUILD = ARCHITECTURE = None
@@ -40,6 +41,10 @@ TOOLS = {
     "hardening-check": "devscripts",
     "readelf": "binutils",
     "objdump": "binutils",
+    "dpkg-scanpackages": "dpkg-dev",
+    "apt-ftparchive": "apt-utils",
+    "gpg": "gpg",
+    "autopkgtest": "autopkgtest",
 }
 # What the fresh-system test runs as root.
 ROOT_TOOLS = {"debootstrap": "debootstrap", "chroot": "coreutils", "mount": "mount"}
@@ -333,6 +338,10 @@ class DebianPackageTest(unittest.TestCase):
         self.assertEqual(version, project_version())
         released = run("date", "-u", "-d", date, "+%Y-%m-%d").strip()
         self.assertEqual(released, cmake_setting("SKARVEL_RELEASE_DATE"))
+        # What users read of the newest version says the same.
+        news = re.search(r"^## (\S+) \((\S+)\), (\S+)$", (SOURCE / "NEWS.md").read_text(), re.M)
+        self.assertEqual(news.groups(), (cmake_setting("SKARVEL_DISPLAY_VERSION"),
+                                         project_version(), cmake_setting("SKARVEL_RELEASE_DATE")))
 
     def test_files(self):
         files = run("dpkg-deb", "-c", DEB)
@@ -367,53 +376,11 @@ class DebianPackageTest(unittest.TestCase):
             UNPACKED / f"usr/share/metainfo/{APP_ID}.metainfo.xml")
 
 
-# The program started as a user starts it from a shell, under a window manager, on an X server
-# whose framebuffer the test reads (/run/Xvfb_screen0, an X window dump of the screen); the
-# processes stay after the command, until the root's use ends. The server must not reset when its
-# last client leaves: each xwininfo below is one, and a program that connects during a reset is
-# refused (on a busy machine, one in six connections made straight after another's end).
-START_WINDOW = r"""
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 -fbdir /run 3>/run/display \
-    >/run/Xvfb.log 2>&1 &
-for _ in $(seq 100); do [ -s /run/display ] && break; sleep 0.1; done
-export DISPLAY=":$(cat /run/display)" QT_QPA_PLATFORM=xcb LANG=C.UTF-8 HOME=/root
-printf 'RandomPlacement\nNoTitle\n' >"$HOME/.twmrc"
-setsid twm >/run/twm.log 2>&1 </dev/null &
-setsid Skarvel >/run/Skarvel.log 2>&1 </dev/null &
-skarvel=$!
-# Under emulation, beside other legs on two busy cores, the window has taken over a minute to
-# show. Each poll is an emulated program too, taking time from the one it waits for, so it polls
-# twice a second; and a program that has ended will never show one, so it stops waiting at once.
-while [ "$SECONDS" -lt 540 ] && kill -0 "$skarvel" 2>/dev/null; do
-    info=$(xwininfo -name Skarvel 2>/dev/null) && case "$info" in
-        *IsViewable*) echo "$info"; exit 0 ;; esac
-    sleep 0.5
-done
-# What each said, so that a failure shows why the window never came.
-kill -0 "$skarvel" 2>/dev/null && echo "no window after $SECONDS s" || echo "Skarvel ended"
-echo "no window on display $DISPLAY"
-for program in Xvfb twm Skarvel; do echo "--- $program:"; tail -n 20 "/run/$program.log"; done
-exit 1
-"""
-
-# 14 typed into the frequency box and Calculate clicked, as a person does, and the length copied
-# back out of the result box; then the focus left on Calculate and the pointer away, so that the
-# window is drawn as a person sees it.
-DRIVE_WINDOW = r"""
-export DISPLAY=":$(cat /run/display)"
-click() { xdotool mousemove $(($1 + $3)) $(($2 + $4)) click 1; sleep 0.5; }
-click "$@" 68 36
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 50 14
-click "$@" 180 28
-click "$@" 68 92
-xdotool key --clearmodifiers ctrl+a ctrl+c
-sleep 0.5
-echo "length: $(xclip -o -selection clipboard)"
-click "$@" 180 28
-xdotool mousemove 600 400
-"""
-
+# debian/tests/computes, the package's own test, starts the installed program as a user starts it
+# from a shell and uses it. Here its X server keeps its framebuffer where the test reads it
+# (/run/Xvfb_screen0, an X window dump of the screen), and its processes stay after the script,
+# until the root's use ends.
+COMPUTES = SOURCE / "debian/tests/computes"
 WINDOW_PICTURE = "fresh-root-window.ppm"
 
 
@@ -439,10 +406,37 @@ def ppm(width, height, rgb):
     return b"P6\n%d %d\n255\n" % (width, height) + rgb
 
 
+def raised(deb, scratch):
+    """A test build of the package with a higher Debian revision (1.0.0.0-2 for -1): what an
+    upgrade brings, as apt sees it."""
+    tree = scratch / "raised"
+    run("dpkg-deb", "-R", deb, tree)
+    control = tree / "DEBIAN/control"
+    version = re.search(r"^Version: (.*)-(\d+)$", control.read_text(), re.M)
+    newer = f"{version.group(1)}-{int(version.group(2)) + 1}"
+    control.write_text(control.read_text().replace(version.group(0), f"Version: {newer}"))
+    made = scratch / f"skarvel_{newer}_{package_architecture()}.deb"
+    run("dpkg-deb", "--root-owner-group", "-b", tree, made)
+    return made, newer
+
+
+def apt_repository(folder, *debs, key):
+    """A suite of this release, made by the release's own script, signed with the test's key."""
+    run(SOURCE / "scripts/apt-repository.sh", folder, fresh_root.SUITE, *debs, env=key.env)
+    return folder
+
+
+# The repository added as its users add it: its key where apt keeps keyrings, and a sources
+# file that names it as the only key the suite may be signed with, as the README has them.
+APT_SOURCE = ("deb [signed-by=/usr/share/keyrings/skarvel-archive-keyring.gpg] file:/srv/apt "
+              "{suite} main\n")
+
+
 class FreshSystemTest(unittest.TestCase):
     """The package on a minimal system of the release it was built for, which has never seen the
-    project: apt resolves every dependency, the program shows its window, and removal leaves
-    nothing behind."""
+    project, from a signed apt repository as users get it: a repository whose signature does not
+    match is refused; apt resolves every dependency, the program shows its window and computes;
+    an upgrade replaces it cleanly; purging leaves nothing behind."""
 
     @classmethod
     def setUpClass(cls):
@@ -451,6 +445,8 @@ class FreshSystemTest(unittest.TestCase):
                                "debootstrap, chroot and mount; scripts/dev.sh test asks for them "
                                "when it starts")
         setUpPackage()
+        cls.key = signing.OpenPgpKey()
+        cls.addClassCleanup(cls.key.close)
 
     def compare_window(self, picture):
         """This machine's package keeps its window's picture; another architecture's must be the
@@ -467,38 +463,70 @@ class FreshSystemTest(unittest.TestCase):
         self.assertEqual(differing, 0, f"the {ARCHITECTURE} window differs from {reference} "
                          f"in {differing} bytes: see {DEV_BUILD / WINDOW_PICTURE}")
 
-    def test_installs_runs_and_removes_cleanly(self):
+    def serve(self, root, repository):
+        """The repository at file:/srv/apt of the root, in place of any before it."""
+        fresh_root.run([*fresh_root.AS_ROOT, "rm", "-rf", str(root / "srv/apt")])
+        fresh_root.run([*fresh_root.AS_ROOT, "cp", "-r", str(repository), str(root / "srv/apt")])
+        fresh_root.run([*fresh_root.AS_ROOT, "chmod", "-R", "a+rX", str(root / "srv/apt")])
+
+    def add_repository(self, root, repository):
+        self.serve(root, repository)
+        keyring = self.key.public_keyring(Path(PACKAGE_SCRATCH.name) / "keyring.gpg")
+        fresh_root.copy_into(root, keyring, "usr/share/keyrings/skarvel-archive-keyring.gpg")
+        source = Path(PACKAGE_SCRATCH.name) / "skarvel.list"
+        source.write_text(APT_SOURCE.format(suite=fresh_root.SUITE))
+        fresh_root.copy_into(root, source, "etc/apt/sources.list.d/skarvel.list")
+
+    def refused(self, root):
+        """What apt says of a repository whose signature does not match, which it must not
+        install from."""
+        _, said = fresh_root.attempt(root, "apt-get", "-q", "update")
+        installed, _ = fresh_root.attempt(root, "apt-get", "-q", "-y", "--simulate", "install",
+                                          "skarvel")
+        return said, installed
+
+    def test_installs_from_the_repository_upgrades_and_purges(self):
+        scratch = Path(PACKAGE_SCRATCH.name)
+        repository = apt_repository(scratch / "apt", DEB, key=self.key)
         with fresh_root.fresh_root(ARCHITECTURE) as root:
             before = fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Package}\\n")
-            fresh_root.copy_into(root, DEB, Path("srv") / DEB.name)
+
+            # The suite's index altered after it was signed, as a mirror or a man in the middle
+            # might: apt refuses it, and has no skarvel to install.
+            tampered = scratch / "apt-tampered"
+            shutil.copytree(repository, tampered)
+            release = tampered / "dists" / fresh_root.SUITE / "InRelease"
+            release.write_text(release.read_text().replace("Label: Skarvel", "Label: Skarvel!"))
+            self.add_repository(root, tampered)
+            said, installed = self.refused(root)
+            self.assertRegex(said, r"BADSIG|signatures were invalid|not signed", said)
+            self.assertNotEqual(installed, 0, "apt installed from a repository it should refuse")
+
             # Only what the package depends on, as Debian's own install and removal checks
             # (piuparts) install it: a recommended package pulls in recommendations of its own,
             # which are the user's to keep and which autoremove rightly leaves.
-            out = fresh_root.apt_get(root, "install", "--no-install-recommends",
-                                     f"/srv/{DEB.name}")
+            self.serve(root, repository)
+            fresh_root.apt_get(root, "update")
+            out = fresh_root.apt_get(root, "install", "--no-install-recommends", "skarvel")
             size = re.search(r"After this operation, (.*) of additional disk space", out)
             print(f"\napt in the fresh root: {size.group(1) if size else '?'} of additional "
                   "disk space", file=sys.stderr)
             files = fresh_root.chroot(root, "dpkg-query", "-L", "skarvel").split("\n")
+            self.check_window(root)
 
-            # Under emulation the program starts in seconds, not milliseconds, and on a busy
-            # machine in more than a minute.
-            window = fresh_root.chroot(root, "bash", "-c", START_WINDOW, timeout=600)
-            field = lambda name: int(re.search(rf"{name}: *(-?\d+)", window).group(1))
-            area = (field("Absolute upper-left X"), field("Absolute upper-left Y"),
-                    field("Width"), field("Height"))
-            self.assertEqual(area[2:], (218, 116))
-            drawn = lambda: xwd_client_area((root / "run/Xvfb_screen0").read_bytes(), *area)
-            # The controls are made once the empty window is painted: a person waits for them.
-            support.wait_for(lambda: len(set(drawn()[i:i + 3] for i in range(0, 218 * 116 * 3, 3)))
-                        > 1, "the window's controls drawn", timeout=120)
-            out = fresh_root.chroot(root, "bash", "-c", DRIVE_WINDOW, "drive",
-                                    *map(str, area[:2]), timeout=300)
-            self.assertIn("length: 33.42857142857143", out)
-            time.sleep(1)
-            self.compare_window(ppm(*area[2:], drawn()))
+            # A newer build in the suite: apt upgrade replaces the package, every file as the
+            # new package has it.
+            newer, version = raised(DEB, scratch)
+            self.serve(root, apt_repository(scratch / "apt-newer", newer, key=self.key))
+            fresh_root.apt_get(root, "update")
+            fresh_root.apt_get(root, "upgrade")
+            self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}",
+                                               "skarvel"), version)
+            self.assertEqual(fresh_root.chroot(root, "dpkg", "--verify", "skarvel"), "")
+            self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-L", "skarvel").split("\n"),
+                             files)
 
-            fresh_root.apt_get(root, "remove", "skarvel")
+            fresh_root.apt_get(root, "purge", "skarvel")
             fresh_root.apt_get(root, "autoremove", "--purge")
             left = [f for f in files if f and f != "/." and (root / f.lstrip("/")).exists()
                     and not (root / f.lstrip("/")).is_dir()]
@@ -513,6 +541,44 @@ class FreshSystemTest(unittest.TestCase):
                                               package).split("Reverse Depends:")[-1]
                     self.assertTrue(set(users.replace("|", " ").split()) & set(before.split()),
                                     f"{package} was left installed and nothing needs it")
+
+    def check_window(self, root):
+        """The installed program started from a shell, 14 typed into it, and its window's
+        picture."""
+        fresh_root.copy_into(root, COMPUTES, "srv/computes")
+        # Under emulation the program starts in seconds, not milliseconds, and on a busy
+        # machine in more than a minute.
+        out = fresh_root.chroot(root, "env", "SKARVEL_SCREEN_DIR=/run", "SKARVEL_KEEP_WINDOW=1",
+                                "bash", "/srv/computes", timeout=600)
+        self.assertIn("length: 33.42857142857143", out)
+        field = lambda name: int(re.search(rf"{name}: *(-?\d+)", out).group(1))
+        area = (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+        self.assertEqual(area[2:], (218, 116))
+        time.sleep(1)
+        picture = xwd_client_area((root / "run/Xvfb_screen0").read_bytes(), *area)
+        self.compare_window(ppm(*area[2:], picture))
+
+    def test_debian_test_of_the_installed_package(self):
+        """debian/tests, run by autopkgtest on the package in a fresh system: autopkgtest installs
+        the package and what the test depends on, and the test uses the program."""
+        if ARCHITECTURE:
+            self.skipTest("autopkgtest runs on this machine's architecture: under qemu, its "
+                          "installs would double the emulated leg, and the fresh-system test "
+                          "above drives this architecture's program already")
+        # The tests and the package's description, which is all autopkgtest reads of a source
+        # given beside a built package.
+        source = Path(PACKAGE_SCRATCH.name) / "autopkgtest-source"
+        shutil.copytree(SOURCE / "debian", source / "debian")
+        with fresh_root.fresh_root() as root:
+            gain_root = ["--gain-root", " ".join(fresh_root.AS_ROOT)] if fresh_root.AS_ROOT else []
+            result = subprocess.run(
+                ["autopkgtest", str(DEB), str(source), "--", "chroot", *gain_root, str(root)],
+                capture_output=True, text=True, timeout=1200)
+            said = result.stdout + result.stderr
+            self.assertEqual(result.returncode, 0, said[-4000:])
+            self.assertRegex(result.stdout, r"computes +PASS", said[-4000:])
+
 
 
 def main():

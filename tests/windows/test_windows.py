@@ -316,5 +316,59 @@ class InstallerTest(Driving, unittest.TestCase):
         self.assertIsNone(registry(r"HKLM\Software\none"))
 
 
+def uninstall_entries():
+    """The Add/Remove Programs entries named Skarvel."""
+    result = WINE.run("reg", "query", UNINSTALL_KEY.rsplit("\\", 1)[0], capture_output=True,
+                      text=True, timeout=60)
+    keys = [line.strip() for line in result.stdout.splitlines() if line.strip().startswith("HKEY")]
+    return [key for key in keys if (registry(key) or {}).get("DisplayName") == "Skarvel"]
+
+
+def older_installer(into):
+    """A test build of an older version's installer: the same folder, packed by CPack as
+    version 0.99."""
+    subprocess.run(["cpack", "-G", "NSIS", "-D", "CPACK_PACKAGE_VERSION=0.99",
+                    "-D", "CPACK_PACKAGE_FILE_NAME=Skarvel-0.99-win64", "-B", str(into)],
+                   cwd=BUILD, check=True, capture_output=True, timeout=600)
+    return Path(into) / "Skarvel-0.99-win64.exe"
+
+
+class UpgradeTest(Driving, unittest.TestCase):
+    def test_newer_installer_replaces_the_older(self):
+        drive_c = Path(WINE.prefix) / "drive_c"
+        folder = drive_c / "Program Files" / "Skarvel"
+        menu = drive_c / "ProgramData/Microsoft/Windows/Start Menu/Programs/Skarvel"
+        with tempfile.TemporaryDirectory() as scratch:
+            older = older_installer(scratch)
+            self.assertEqual(WINE.run(older, "/S").returncode, 0)
+            WINE.wait()
+        self.assertEqual(registry(UNINSTALL_KEY)["DisplayVersion"], "0.99")
+        shortcuts = files_in(menu)
+
+        # The newer installer finds the older one's uninstaller, runs it, and installs.
+        self.assertEqual(WINE.run(BUILD / f"Skarvel-{VERSION}-win64.exe", "/S").returncode, 0)
+        WINE.wait()
+        self.assertEqual(files_in(folder), FOLDER | {"Uninstall.exe"})
+        self.assertEqual(len(uninstall_entries()), 1, uninstall_entries())
+        self.assertEqual(registry(UNINSTALL_KEY)["DisplayVersion"], VERSION)
+        self.assertEqual(files_in(menu), shortcuts)
+        self.assertEqual(len([name for name in shortcuts if name == "Skarvel.lnk"]), 1)
+        shortcut = menu / "Skarvel.lnk"
+        self.assertEqual(unix_path(WINE.prefix, shortcut_target(shortcut)), folder / "Skarvel.exe")
+        launcher = DESKTOP.spawn(["wine", "start", "/unix", str(shortcut)], env=WINE.env)
+        app = self.opened(program.Skarvel(DESKTOP, launcher, pid=support.wait_for(
+            lambda: program_process("Skarvel.exe"), "the program the shortcut starts")))
+        app.set_box("Text1", "14")
+        app.click("Command1")
+        self.assertEqual(app.read_box("Text2", "33.42857142857143"), "33.42857142857143")
+        app.stop()
+
+        WINE.run(folder / "Uninstall.exe", "/S")
+        WINE.wait()
+        self.assertFalse(folder.exists(), sorted(files_in(folder)) if folder.exists() else "")
+        self.assertFalse(menu.exists())
+        self.assertEqual(uninstall_entries(), [])
+
+
 if __name__ == "__main__":
     support.run_tests(globals(), "build", "prefix", "prefix_11", kind=lambda p: Path(p).resolve())
