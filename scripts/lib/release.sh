@@ -119,6 +119,7 @@ make_release() {
     local other=$!
     release_files || status=1
     wait "$other" || { status=1; tail -n 30 "$other_work.log" >&2; }
+    sed -n "s/^release: /release: (Debian $other_release) /p" "$other_work.log"
     ((status == 0)) || return 1
     assemble_dist "$version" "$epoch" "$release_work" "$other_work"
 }
