@@ -10,6 +10,8 @@
 # The suite's pool and indices are made again from the packages given. Every date in it is
 # SOURCE_DATE_EPOCH where that is set, so that one set of packages makes the same repository.
 set -euo pipefail
+# shellcheck source=scripts/lib/signing.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/signing.sh"
 
 (($# >= 3)) || { echo "usage: scripts/apt-repository.sh REPOSITORY SUITE PACKAGE.deb ..." >&2; exit 2; }
 repository=$1 suite=$2
@@ -52,11 +54,8 @@ sed "s/^Date: .*/Date: $(LC_ALL=C date -u -R -d "@$epoch")/" "$dists/Release.mad
 rm "$dists/Release.made"
 
 if [ -n "${SKARVEL_SIGNING_KEY:-}" ]; then
-    # One key and one time make one signature.
-    sign=(gpg --batch --yes --quiet --local-user "$SKARVEL_SIGNING_KEY" --digest-algo SHA512
-        --faked-system-time "$epoch!")
-    "${sign[@]}" --clearsign --output "$dists/InRelease" "$dists/Release"
-    "${sign[@]}" --detach-sign --armor --output "$dists/Release.gpg" "$dists/Release"
+    sign_at "$epoch" --clearsign --output "$dists/InRelease" "$dists/Release"
+    sign_at "$epoch" --detach-sign --armor --output "$dists/Release.gpg" "$dists/Release"
     gpg --batch --export "$SKARVEL_SIGNING_KEY" >skarvel-archive-keyring.gpg
 fi
 echo "apt-repository: suite $suite of $repository: ${architectures[*]}"

@@ -15,6 +15,9 @@
 #   SKARVEL_AUTHENTICODE_CERT    a certificate and its key, PEM files: Skarvel.exe and the
 #   SKARVEL_AUTHENTICODE_KEY     installer
 
+# shellcheck source=scripts/lib/signing.sh
+. scripts/lib/signing.sh
+
 release_version() {
     sed -n 's/^    VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt
 }
@@ -138,8 +141,7 @@ assemble_dist() {
     done
     (cd dist && sha256sum -- skarvel-*.tar.gz skarvel_*.deb Skarvel-*) >dist/SHA256SUMS
     if [ -n "${SKARVEL_SIGNING_KEY:-}" ]; then
-        gpg --batch --yes --quiet --local-user "$SKARVEL_SIGNING_KEY" --faked-system-time \
-            "$epoch!" --detach-sign --armor --output dist/SHA256SUMS.asc dist/SHA256SUMS
+        sign_at "$epoch" --detach-sign --armor --output dist/SHA256SUMS.asc dist/SHA256SUMS
         gpg --batch --armor --export "$SKARVEL_SIGNING_KEY" >dist/skarvel-signing-key.asc
     fi
     find dist -exec touch -h -d "@$epoch" {} +
