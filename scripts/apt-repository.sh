@@ -10,6 +10,8 @@
 # The suite's pool and indices are made again from the packages given. Every date in it is
 # SOURCE_DATE_EPOCH where that is set, so that one set of packages makes the same repository.
 set -euo pipefail
+# The architectures in the order of their bytes, whatever the builder's locale.
+export LC_ALL=C.UTF-8
 # shellcheck source=scripts/lib/signing.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/signing.sh"
 

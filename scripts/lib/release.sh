@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sourced by scripts/dev.sh: a release's files, made from a commit in dist/, and the test run's
-# check that two makings of one commit are the same bytes.
+# Sourced by scripts/dev.sh: the release command, which makes every file of a release of HEAD in
+# dist/ (tests/release/test_release.py makes it twice and compares).
 #
 # The source archive is made from the commit (git archive), and everything else from that
 # archive unpacked: what is not committed is in no release. Each Debian release's packages are
@@ -91,6 +91,9 @@ release_windows_packages() {
 # The `release` command: dist/ from HEAD.
 make_release() {
     local version epoch other_work windows_work status=0
+    # Names in the order of their bytes, whatever the builder's locale: the lists in SHA256SUMS
+    # and at the end.
+    local -x LC_ALL=C.UTF-8
     version=$(release_version)
     epoch=$(git log -1 --format=%ct)
     [ -z "$(git status --porcelain --untracked-files=no)" ] \
@@ -146,6 +149,6 @@ assemble_dist() {
     fi
     find dist -exec touch -h -d "@$epoch" {} +
     say_release "made dist/:"
-    (cd dist && find . -type f -printf '%s\t%P\n' | sort -k2 \
+    (cd dist && find . -type f -printf '%s\t%P\n' | sort -t"$(printf '\t')" -k2 \
         | awk -F'\t' '{ printf "  %10d  %s\n", $1, $2 }')
 }

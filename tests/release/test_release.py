@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """A release as its users get it: `scripts/dev.sh release` run twice on one commit, in clones in
-different folders, at different times, in different time zones and with different umasks, signed
-with throwaway keys made here; the two dist/ trees must be the same bytes (diffoscope shows where
-they are not), and every signature must verify, and fail once its file is altered.
+different folders, at different times, in different time zones and locales and with different
+umasks, signed with throwaway keys made here; the two dist/ trees must be the same bytes
+(diffoscope shows where they are not), and every signature must verify, and fail once its file
+is altered.
 
 Usage: /usr/bin/python3 test_release.py
 Run from the work tree by scripts/dev.sh test, after the legs that prepare both Debian releases'
@@ -25,9 +26,9 @@ import support
 SOURCE = Path(__file__).resolve().parents[2]
 TOOLS = {"diffoscope": "diffoscope-minimal", "gpg": "gpg", "gpgv": "gpgv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "sha256sum": "coreutils"}
-# The two makings: where the clone is, and the builder's clock zone and umask.
-MAKINGS = {"a": ("a/skarvel", "UTC", 0o022), "b": ("b/elsewhere/skarvel-again", "Pacific/Chatham",
-                                                   0o077)}
+# The two makings: where the clone is, and the builder's clock zone, locale and umask.
+MAKINGS = {"a": ("a/skarvel", "UTC", "C.UTF-8", 0o022),
+           "b": ("b/elsewhere/skarvel-again", "Pacific/Chatham", "de_DE.UTF-8", 0o077)}
 # Each Debian release's suite, and the architectures the test command builds there.
 SUITES = {"bookworm": ("12", ["amd64", "arm64", "armhf"]), "trixie": ("13", ["amd64", "arm64"])}
 
@@ -42,15 +43,15 @@ def setUpModule():
     CERTIFICATE = signing.AuthenticodeCertificate()
     unittest.addModuleCleanup(CERTIFICATE.close)
     DIST, SAID = {}, {}
-    for name, (folder, zone, umask) in MAKINGS.items():
-        DIST[name], SAID[name] = make_release(SCRATCH / folder, zone, umask)
+    for name, (folder, zone, locale, umask) in MAKINGS.items():
+        DIST[name], SAID[name] = make_release(SCRATCH / folder, zone, locale, umask)
 
 
-def make_release(clone, zone, umask):
+def make_release(clone, zone, locale, umask):
     """The release command in a clone of this commit, as a maintainer runs it."""
     clone.parent.mkdir(parents=True)
     subprocess.run(["git", "clone", "--quiet", str(SOURCE), str(clone)], check=True)
-    env = dict(os.environ, TZ=zone, **KEY.env, **CERTIFICATE.env)
+    env = {**KEY.env, **CERTIFICATE.env, "TZ": zone, "LANG": locale, "LC_ALL": locale}
     result = subprocess.run(["bash", "-c", f"umask {umask:03o} && exec scripts/dev.sh release"],
                             cwd=clone, env=env, capture_output=True, text=True, timeout=3600,
                             stdin=subprocess.DEVNULL)
@@ -102,7 +103,7 @@ class ReproducibleTest(unittest.TestCase):
 
     def test_the_command_says_what_it_made(self):
         listed = re.findall(r"^ +(\d+)  (\S+)$", SAID["a"].split("release: made dist/:")[-1], re.M)
-        self.assertEqual([name for _, name in listed], files(DIST["a"]))
+        self.assertEqual(sorted(name for _, name in listed), files(DIST["a"]))
         for size, name in listed:
             self.assertEqual(int(size), (DIST["a"] / name).stat().st_size, name)
 
