@@ -154,21 +154,18 @@ run_windows_tests() {
     ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
-# What making this release's files needs.
+# What making this release's files needs, and any further lists given: with the Windows tools
+# where the Windows program is built, and the foreign architectures' libraries.
 release_build_packages() {
     add_foreign_architectures
-    local lists=("$packages" "$release_packages_list" "$cross_packages")
+    local lists=("$packages" "$release_packages_list" "$cross_packages" "$@")
     [ "$this_release" != "$windows_release" ] || lists+=("$windows_packages")
     install_missing_packages "${lists[@]}"
 }
 
-# What this release's tests need: with the Windows tools where the Windows program is built, and
-# the foreign architectures' libraries.
+# What this release's tests need: that and the test tools, and qemu's interpreters registered.
 release_packages() {
-    add_foreign_architectures
-    local lists=("$packages" "$test_packages" "$release_packages_list" "$cross_packages")
-    [ "$this_release" != "$windows_release" ] || lists+=("$windows_packages")
-    install_missing_packages "${lists[@]}"
+    release_build_packages "$test_packages"
     enable_emulation
 }
 
