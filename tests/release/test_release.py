@@ -24,6 +24,10 @@ import signing
 import support
 
 SOURCE = Path(__file__).resolve().parents[2]
+_PROJECT = (SOURCE / "CMakeLists.txt").read_text()
+# The version, as the packages and the Windows files are named by it.
+VERSION = re.search(r"^    VERSION (\S+)$", _PROJECT, re.M).group(1)
+DISPLAY_VERSION = re.search(r'set\(SKARVEL_DISPLAY_VERSION "([^"]*)"\)', _PROJECT).group(1)
 TOOLS = {"diffoscope": "diffoscope-minimal", "gpg": "gpg", "gpgv": "gpgv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "sha256sum": "coreutils"}
 # The two makings: where the clone is, and the builder's clock zone, locale and umask.
@@ -62,6 +66,14 @@ def make_release(clone, zone, locale, umask):
     return clone / "dist", said
 
 
+def deb(number, architecture):
+    return f"skarvel_{VERSION}-1~deb{number}_{architecture}.deb"
+
+
+def windows_files():
+    return [f"Skarvel-{DISPLAY_VERSION}-win64.zip", f"Skarvel-{DISPLAY_VERSION}-win64.exe"]
+
+
 def files(folder):
     return sorted(p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file())
 
@@ -95,10 +107,10 @@ class ReproducibleTest(unittest.TestCase):
 
     def test_dist_holds_each_download(self):
         expected = {"SHA256SUMS", "SHA256SUMS.asc", "skarvel-signing-key.asc",
-                    "skarvel-1.0.0.0.tar.gz", "Skarvel-1.00-win64.zip", "Skarvel-1.00-win64.exe"}
-        for suite, (number, architectures) in SUITES.items():
+                    f"skarvel-{VERSION}.tar.gz", *windows_files()}
+        for number, architectures in SUITES.values():
             for architecture in architectures:
-                expected.add(f"skarvel_1.0.0.0-1~deb{number}_{architecture}.deb")
+                expected.add(deb(number, architecture))
         self.assertEqual({p.name for p in DIST["a"].iterdir() if p.is_file()}, expected)
 
     def test_the_command_says_what_it_made(self):
@@ -135,18 +147,18 @@ class SignatureTest(unittest.TestCase):
         # A user who downloads one file checks it alone.
         one = self.scratch / "one-download"
         one.mkdir()
-        for name in ["SHA256SUMS", "skarvel_1.0.0.0-1~deb12_armhf.deb"]:
+        for name in ["SHA256SUMS", deb(12, "armhf")]:
             shutil.copy(dist / name, one)
         checked = run("sha256sum", "--check", "--ignore-missing", "SHA256SUMS", cwd=one)
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        self.assertEqual(checked.stdout, "skarvel_1.0.0.0-1~deb12_armhf.deb: OK\n")
+        self.assertEqual(checked.stdout, f"{deb(12, 'armhf')}: OK\n")
 
         broken = self.scratch / "broken"
         shutil.copytree(dist, broken)
-        altered(dist / "skarvel_1.0.0.0-1~deb12_amd64.deb", broken)
+        altered(dist / deb(12, "amd64"), broken)
         checked = run("sha256sum", "--check", "--quiet", "SHA256SUMS", cwd=broken)
         self.assertNotEqual(checked.returncode, 0)
-        self.assertIn("skarvel_1.0.0.0-1~deb12_amd64.deb: FAILED", checked.stdout)
+        self.assertIn(f"{deb(12, 'amd64')}: FAILED", checked.stdout)
         sums = altered(dist / "SHA256SUMS", broken)
         self.assertNotEqual(self.gpgv(dist / "SHA256SUMS.asc", sums).returncode, 0)
 
@@ -167,10 +179,11 @@ class SignatureTest(unittest.TestCase):
         return run("osslsigncode", "verify", "-CAfile", CERTIFICATE.cert, "-in", binary)
 
     def test_windows_program_and_installer_carry_the_publishers_signature(self):
-        with zipfile.ZipFile(DIST["a"] / "Skarvel-1.00-win64.zip") as packed:
+        archive, installer = windows_files()
+        with zipfile.ZipFile(DIST["a"] / archive) as packed:
             program = self.scratch / "Skarvel.exe"
-            program.write_bytes(packed.read("Skarvel-1.00-win64/Skarvel.exe"))
-        for binary in [program, DIST["a"] / "Skarvel-1.00-win64.exe"]:
+            program.write_bytes(packed.read(f"{Path(archive).stem}/Skarvel.exe"))
+        for binary in [program, DIST["a"] / installer]:
             with self.subTest(binary=binary.name):
                 verified = self.authenticode(binary)
                 self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
