@@ -492,20 +492,28 @@ class FreshSystemTest(unittest.TestCase):
             before = fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Package}\\n")
 
             # The suite's index altered after it was signed, as a mirror or a man in the middle
-            # might: apt refuses it, and has no skarvel to install.
-            tampered = scratch / "apt-tampered"
-            shutil.copytree(repository, tampered)
-            release = tampered / "dists" / fresh_root.SUITE / "InRelease"
-            release.write_text(release.read_text().replace("Label: Skarvel", "Label: Skarvel!"))
-            self.add_repository(root, tampered)
-            said, installed = self.refused(root)
-            self.assertRegex(said, r"BADSIG|signatures were invalid|not signed", said)
-            self.assertNotEqual(installed, 0, "apt installed from a repository it should refuse")
+            # might: apt refuses it, and has no skarvel to install. What apt does with a
+            # signature is the same on every architecture, and each apt run under qemu takes
+            # minutes on a busy machine: the refusal and the upgrade below are checked on this
+            # machine's architecture.
+            if ARCHITECTURE:
+                self.add_repository(root, repository)
+            else:
+                tampered = scratch / "apt-tampered"
+                shutil.copytree(repository, tampered)
+                release = tampered / "dists" / fresh_root.SUITE / "InRelease"
+                release.write_text(release.read_text().replace("Label: Skarvel",
+                                                               "Label: Skarvel!"))
+                self.add_repository(root, tampered)
+                said, installed = self.refused(root)
+                self.assertRegex(said, r"BADSIG|signatures were invalid|not signed", said)
+                self.assertNotEqual(installed, 0,
+                                    "apt installed from a repository it should refuse")
+                self.serve(root, repository)
 
             # Only what the package depends on, as Debian's own install and removal checks
             # (piuparts) install it: a recommended package pulls in recommendations of its own,
             # which are the user's to keep and which autoremove rightly leaves.
-            self.serve(root, repository)
             fresh_root.apt_get(root, "update")
             out = fresh_root.apt_get(root, "install", "--no-install-recommends", "skarvel")
             size = re.search(r"After this operation, (.*) of additional disk space", out)
@@ -516,15 +524,8 @@ class FreshSystemTest(unittest.TestCase):
 
             # A newer build in the suite: apt upgrade replaces the package, every file as the
             # new package has it.
-            newer, version = raised(DEB, scratch)
-            self.serve(root, apt_repository(scratch / "apt-newer", newer, key=self.key))
-            fresh_root.apt_get(root, "update")
-            fresh_root.apt_get(root, "upgrade")
-            self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}",
-                                               "skarvel"), version)
-            self.assertEqual(fresh_root.chroot(root, "dpkg", "--verify", "skarvel"), "")
-            self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-L", "skarvel").split("\n"),
-                             files)
+            if not ARCHITECTURE:
+                self.check_upgrade(root, files)
 
             fresh_root.apt_get(root, "purge", "skarvel")
             fresh_root.apt_get(root, "autoremove", "--purge")
@@ -541,6 +542,18 @@ class FreshSystemTest(unittest.TestCase):
                                               package).split("Reverse Depends:")[-1]
                     self.assertTrue(set(users.replace("|", " ").split()) & set(before.split()),
                                     f"{package} was left installed and nothing needs it")
+
+    def check_upgrade(self, root, files):
+        scratch = Path(PACKAGE_SCRATCH.name)
+        newer, version = raised(DEB, scratch)
+        self.serve(root, apt_repository(scratch / "apt-newer", newer, key=self.key))
+        fresh_root.apt_get(root, "update")
+        fresh_root.apt_get(root, "upgrade")
+        self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}",
+                                           "skarvel"), version)
+        self.assertEqual(fresh_root.chroot(root, "dpkg", "--verify", "skarvel"), "")
+        self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-L", "skarvel").split("\n"),
+                         files)
 
     def check_window(self, root):
         """The installed program started from a shell, 14 typed into it, and its window's
@@ -571,10 +584,12 @@ class FreshSystemTest(unittest.TestCase):
         source = Path(PACKAGE_SCRATCH.name) / "autopkgtest-source"
         shutil.copytree(SOURCE / "debian", source / "debian")
         with fresh_root.fresh_root() as root:
-            gain_root = ["--gain-root", " ".join(fresh_root.AS_ROOT)] if fresh_root.AS_ROOT else []
+            # As root, rather than with autopkgtest's --gain-root: that takes anything a command
+            # prints on its standard error for a failure, and sudo warns there on a machine
+            # whose name does not resolve.
             result = subprocess.run(
-                ["autopkgtest", str(DEB), str(source), "--", "chroot", *gain_root, str(root)],
-                capture_output=True, text=True, timeout=1200)
+                [*fresh_root.AS_ROOT, "autopkgtest", str(DEB), str(source), "--", "chroot",
+                 str(root)], capture_output=True, text=True, timeout=1200)
             said = result.stdout + result.stderr
             self.assertEqual(result.returncode, 0, said[-4000:])
             self.assertRegex(result.stdout, r"computes +PASS", said[-4000:])
