@@ -64,6 +64,15 @@ bool Form1::event(QEvent *event)
     // A warning up goes with the window, so that it never comes to lie over the controls.
     if (event->type() == QEvent::Move && warning && warning->isVisible())
         placeBesideWindow(warning);
+    // The window has one size, its layout's. The title bar that Qt draws on a Wayland compositor
+    // without title bars of its own offers to maximize any window, and a compositor may grant
+    // it, leaving the controls in a corner of a screenful of empty grey: the window is put back
+    // as it was at once.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },
+            Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
 
@@ -216,9 +225,7 @@ void Form1::announceLength()
 void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRetyping)
 {
     if (!warning) {
-        warning
-            = new Warning(QMessageBox::Warning, tr("Skarvel"), QString(), QMessageBox::Ok, this);
-        warning->setWindowModality(Qt::NonModal);
+        warning = new Warning(tr("Skarvel"), this);
         // The message quotes what the user typed, which must never be read as markup.
         warning->setTextFormat(Qt::PlainText);
         warning->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,26 @@ QMargins frameMargins(const QWidget *window)
     const QRect inner = window->geometry();
     return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
             frame.bottom() - inner.bottom()};
+}
+
+// A popup's place is asked of the compositor relative to its window, which alone knows where the
+// window is on the screen. Qt 6.4 sends the box's corner as a point, and the compositor moves the
+// box onto the screen from there where it must; Qt 6.8 also reads the anchor below, the window's
+// frame, so that a box with no room below is turned to stand above the frame rather than over it.
+// The properties are asked for before the box is first shown: they are read as it is made.
+void anchorBelowFrame(QWidget *box, const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    box->move(frame.left(), frame.bottom() + 1);
+    QWindow *popup = box->windowHandle();
+    if (!popup)
+        return;
+    popup->setProperty("_q_waylandPopupAnchorRect",
+                       QRect(frame.topLeft() - window->geometry().topLeft(), frame.size()));
+    popup->setProperty("_q_waylandPopupAnchor",
+                       QVariant::fromValue(Qt::Edges(Qt::BottomEdge | Qt::LeftEdge)));
+    popup->setProperty("_q_waylandPopupGravity",
+                       QVariant::fromValue(Qt::Edges(Qt::BottomEdge | Qt::RightEdge)));
 }
 
 } // namespace
@@ -79,11 +100,20 @@ QPoint besideFrame(const QRect &frame, const QSize &size, const QRect &screen,
     return best;
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void placeBesideWindow(QWidget *box)
 {
     QWidget *window = box->parentWidget();
-    if (!window || QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!window)
         return;
+    if (onWayland()) {
+        anchorBelowFrame(box, window);
+        return;
+    }
     // Until the box is mapped its frame is unknown: a window manager frames it as it framed the
     // window.
     const QMargins own = frameMargins(box);
@@ -99,6 +129,16 @@ void placeBesideWindow(QWidget *box)
     // The box's own geometry, without its frame: a window's position is its frame's only once
     // the window manager has framed it.
     box->setGeometry(QRect(place + QPoint(frame.left(), frame.top()), box->size()));
+}
+
+Warning::Warning(const QString &title, QWidget *window)
+    : QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::Ok, window)
+{
+    // Not modal: the window can still be edited, pressed and closed while the warning shows. The
+    // modality is set first, as a message box given it makes itself a dialog again.
+    setWindowModality(Qt::NonModal);
+    if (onWayland())
+        setWindowFlags(Qt::ToolTip);
 }
 
 void Warning::showEvent(QShowEvent *event)

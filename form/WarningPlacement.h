@@ -25,15 +25,24 @@ QPoint besideFrame(const QRect &frame, const QSize &size, const QRect &screen,
 
 // The warning goes beside its window's frame. A dialog opens centred over its window, where this
 // one would hide the frequency box and Calculate: a click meant for them would land on it, and
-// the window, whose transient it is, cannot be raised above it. A program may place its own
-// transient windows; a Wayland compositor places them itself.
+// the window, whose transient it is, cannot be raised above it. On X11 and Windows the program
+// places it; on Wayland the compositor, as a popup below the window's frame, or above it where
+// the screen has no room below.
 void placeBesideWindow(QWidget *box);
 
+// Whether windows are shown through a Wayland compositor.
+bool onWayland();
+
 // The warning: a message box that goes beside its window as it shows.
+//
+// On Wayland a program cannot place a window of its own, nor keep a new one from taking the
+// keyboard: the compositor activates it, and what the user types next would go to the warning.
+// There the warning is a popup of its window instead, which the compositor places where it is
+// asked relative to the window and which never takes the keyboard; it has no title bar.
 class Warning : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    Warning(const QString &title, QWidget *window);
 
 protected:
     // Shown, the box has the size its text needs, and is not yet on the screen.

@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import tempfile
+import time
 import unittest
 
 import desktop as dt
@@ -22,6 +23,9 @@ import support
 BINARY = None
 SOCKET = "wayland-skarvel"
 OUTPUT_SIZE = (640, 480)
+# The maximize button of the title bar Qt draws, from the corner of the window's client area.
+MAXIMIZE_BUTTON = (181, -16)
+TITLE_BAR_HEIGHT = 30
 TOOLS = {"weston": "weston"}
 PLATFORM_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
@@ -32,7 +36,8 @@ def setUpModule():
     if not os.path.exists(PLATFORM_PLUGIN):
         raise RuntimeError("Wayland tests need Debian's qt6-wayland")
     # Cleanups run even when a later step of the set-up fails.
-    X11 = dt.Desktop()
+    # The same size of screen, on which a message box wraps its text at the same width.
+    X11 = dt.Desktop(screen=OUTPUT_SIZE)
     unittest.addModuleCleanup(X11.stop)
     HOST = dt.Desktop(window_manager=False)
     unittest.addModuleCleanup(HOST.stop)
@@ -108,6 +113,7 @@ class WaylandTest(unittest.TestCase):
         self.reference = X11.launch(BINARY)
         self.addCleanup(self.reference.stop)
         self.reference.park_mouse()
+        self.reference_before_typing = self.reference.screenshot()
         self.process, self.log = WESTON.launch(BINARY)
         self.addCleanup(self.log.close)
         self.addCleanup(lambda: (self.process.kill(), self.process.wait()))
@@ -136,6 +142,93 @@ class WaylandTest(unittest.TestCase):
         WESTON.park_mouse()
         support.wait_for(lambda: WESTON.find(calculated) == origin,
                     "the Wayland window to show the X11 window's length", timeout=30)
+
+    def test_typing_goes_on_after_a_failed_calculate(self):
+        # A person types a frequency that gives no length, presses Calculate and, seeing the
+        # warning, types the right one at once: the frequency is selected, and the key replaces
+        # it, on Wayland as on X11. The X11 window, given the same keys, is the picture the
+        # Wayland window must show: the box with the new text, and the warning beside the window
+        # hiding none of it. A click on a label gives the window the keys and leaves the focus on
+        # Calculate.
+        def fail_then_retype(click, key, warning_seen):
+            click("Label2")
+            key("Tab", "a", "b", "c", "shift+Tab", "space")
+            warning_seen()
+            key("7", "shift+Tab")
+
+        warning = []
+        fail_then_retype(self.reference.click, self.reference.key,
+                         lambda: warning.append(support.wait_for(self.reference.warning,
+                                                                 "the warning on X11")))
+        self.reference.park_mouse()
+        warning_shown = self.reference.screenshot(warning[0])
+        warning_text = warning_shown.crop(0, 0, warning_shown.width, warning_shown.height // 2)
+        retyped = self.reference.screenshot()
+        self.assertNotEqual(retyped.crop(*program.LAYOUT["Text1"]).rgb,
+                            self.reference_before_typing.crop(*program.LAYOUT["Text1"]).rgb)
+
+        WESTON.park_mouse()
+        origin = support.wait_for(lambda: WESTON.find(self.reference_before_typing),
+                                  "the window on the Wayland output", timeout=30)
+        # The compositor puts a new window where it likes, and a window near the screen's foot
+        # has no room below it for the warning: weston 10 and 14 leave a popup where it was
+        # asked for, part of it beyond the screen.
+        frame_bottom = origin[1] + program.CLIENT_SIZE[1] + 4
+        room_below = frame_bottom + warning_shown.height <= OUTPUT_SIZE[1]
+
+        def warning_seen():
+            if room_below:
+                support.wait_for(lambda: WESTON.find(warning_text) is not None,
+                                 "the warning on the Wayland output", timeout=30)
+            else:
+                time.sleep(1)
+
+        fail_then_retype(lambda control: WESTON.click(origin, control),
+                         lambda *keys: HOST.run("xdotool", "key", *keys), warning_seen)
+        WESTON.park_mouse()
+        support.wait_for(lambda: WESTON.screenshot().crop(*origin, *program.CLIENT_SIZE).crop(
+                             *program.LAYOUT["Text1"]).rgb == retyped.crop(*program.LAYOUT["Text1"]).rgb,
+                         "the key typed at once to replace the frequency")
+        shown = WESTON.screenshot().crop(*origin, *program.CLIENT_SIZE)
+        self.assertEqual(shown.rgb, retyped.rgb, "the window is not the X11 window's picture: the "
+                         "warning hides part of it, or the window is not the active one")
+        if room_below:
+            self.assertIsNotNone(WESTON.find(warning_shown), "the warning is not shown whole")
+
+    def test_keeps_its_size_when_the_title_bar_maximizes_it(self):
+        # The title bar Qt draws has a maximize button, which weston honours; the window is put
+        # back at once. The output is the same as before, but for the panel, whose clock ticks,
+        # the corner where the pointer rests, and the title bar itself, whose title Qt 6.8 draws
+        # a little aside once the window has been maximized (and whose button Qt 6.4 leaves
+        # showing "restore"). The window is active before, as after a click.
+        WESTON.park_mouse()
+        origin = support.wait_for(lambda: WESTON.find(self.reference_before_typing),
+                                  "the window on the Wayland output", timeout=30)
+        WESTON.click(origin, "Label2")
+        WESTON.park_mouse()
+        width, height = OUTPUT_SIZE
+        title_bar_top = origin[1] - TITLE_BAR_HEIGHT
+
+        def around_title_bar():
+            shot = WESTON.screenshot()
+            return (shot.crop(0, 40, width - 20, max(0, title_bar_top - 40)).rgb,
+                    shot.crop(0, origin[1], width - 20, height - 20 - origin[1]).rgb)
+
+        time.sleep(0.5)
+        before = around_title_bar()
+        HOST.run("xdotool", "mousemove", str(origin[0] + MAXIMIZE_BUTTON[0]),
+                 str(origin[1] + MAXIMIZE_BUTTON[1]), "sleep", "0.3", "click", "1")
+        self.assertIn("set_maximized", support.wait_for(
+            lambda: re.search(r"xdg_toplevel[@#]\d+\.set_maximized", self.log_text()) and
+            self.log_text(), "the title bar to ask for the window maximized"))
+        WESTON.park_mouse()
+        time.sleep(1)
+        support.wait_for(lambda: around_title_bar() == before,
+                         "the window at its own size and place again")
+
+    def log_text(self):
+        with open(self.log.name, encoding="utf-8", errors="replace") as log:
+            return log.read()
 
     def test_matches_its_menu_entry_and_keeps_its_size(self):
         # libwayland 1.21 writes an object as interface@id, 1.23 as interface#id. A request sent

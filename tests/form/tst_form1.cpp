@@ -34,6 +34,7 @@ private slots:
     void aLengthTakesAStaleWarningAway();
     void windowKeepsItsDrawnSize_data();
     void windowKeepsItsDrawnSize();
+    void maximizedWindowIsPutBack();
     void closingEndsTheEventLoop_data();
     void closingEndsTheEventLoop();
 };
@@ -406,6 +407,15 @@ void TestForm1::windowKeepsItsDrawnSize()
     QCOMPARE(shown.form.size(), QSize(218, 116));
     for (qsizetype i = 0; i < controls.size(); ++i)
         QCOMPARE(controls.at(i)->geometry(), before.at(i));
+}
+
+// A title bar may maximize even a window of one size; the window does not stay so.
+void TestForm1::maximizedWindowIsPutBack()
+{
+    ShownForm shown;
+    shown.form.setWindowState(Qt::WindowMaximized);
+    QTRY_COMPARE(shown.form.windowState() & Qt::WindowMaximized, Qt::WindowStates());
+    QCOMPARE(shown.form.size(), QSize(218, 116));
 }
 
 void TestForm1::closingEndsTheEventLoop_data()
