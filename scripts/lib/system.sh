@@ -20,11 +20,17 @@ ask_for_root_once() {
     trap "kill $! 2>/dev/null" EXIT
 }
 
-# The packages the lists name; one named for ARCH, for every foreign architecture.
+# The packages the lists name; one named for ARCH, for every foreign architecture; one named
+# name/codename, on that release only.
 install_missing_packages() {
     local wanted missing=() package architecture
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@" | while read -r package; do
-        if [[ $package == *:ARCH ]]; then
+        if [[ $package == */* ]]; then
+            # A package that only some releases have: name/codename.
+            [ "${package#*/}" != "$codename" ] || echo "${package%/*}"
+        elif [[ $package == *:ARCH ]]; then
             for architecture in "${foreign_architectures[@]}"; do
                 echo "${package%ARCH}$architecture"
             done

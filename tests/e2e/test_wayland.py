@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: MIT
 """Skarvel as a Wayland client: the same window as on X11, driven by real keys and clicks.
 
-weston runs on its X11 backend inside a private X server, so that X input to weston's window
-reaches Skarvel through the compositor as a user's keyboard and mouse would. The X11 window of
-the same program, on a desktop of its own, is the reference: the Wayland client area must be
-that picture, pixel for pixel, before and after a calculation.
+The compositor named on the command line (weston, mutter or labwc) runs on an X11 backend inside a
+private X server, so that X input to its window reaches Skarvel through the compositor as a
+user's keyboard and mouse would. The X11 window of the same program, on a desktop of its own, is
+the reference: the Wayland client area must be that picture, pixel for pixel, before and after a
+calculation, and after a failed one.
 """
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -21,54 +23,52 @@ import program
 import support
 
 BINARY = None
-SOCKET = "wayland-skarvel"
-OUTPUT_SIZE = (640, 480)
-# The maximize button of the title bar Qt draws, from the corner of the window's client area.
-MAXIMIZE_BUTTON = (181, -16)
-TITLE_BAR_HEIGHT = 30
-TOOLS = {"weston": "weston"}
+COMPOSITOR = None
 PLATFORM_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
 
 def setUpModule():
-    global X11, HOST, WESTON
-    support.require_tools(TOOLS, "Wayland tests")
+    global X11, HOST, SHELL
+    kind = COMPOSITORS[COMPOSITOR]
+    if not shutil.which(kind.PROGRAM):
+        raise unittest.SkipTest(kind.MISSING)
     if not os.path.exists(PLATFORM_PLUGIN):
         raise RuntimeError("Wayland tests need Debian's qt6-wayland")
     # Cleanups run even when a later step of the set-up fails.
     # The same size of screen, on which a message box wraps its text at the same width.
-    X11 = dt.Desktop(screen=OUTPUT_SIZE)
+    X11 = dt.Desktop(screen=kind.OUTPUT_SIZE)
     unittest.addModuleCleanup(X11.stop)
     HOST = dt.Desktop(window_manager=False)
     unittest.addModuleCleanup(HOST.stop)
-    WESTON = Weston(HOST)
+    SHELL = kind(HOST)
 
 
-class Weston:
-    """weston drawing its one output into a window of the host's X server."""
+class Compositor:
+    """A compositor drawing its one output into a window of the host's X server, which takes X
+    input as a user's keyboard and mouse; the program's protocol log (WAYLAND_DEBUG) goes to a
+    file for reading."""
+
+    OUTPUT_SIZE = (640, 480)
+    # From the corner of the window's client area: the title bar's maximize button, and the
+    # title bar's height.
+    MAXIMIZE_BUTTON = (0, 0)
+    TITLE_BAR_HEIGHT = 0
+    QT_DRAWS_TITLE_BARS = True
 
     def __init__(self, host):
         self.host = host
-        width, height = OUTPUT_SIZE
-        # No on-screen keyboard: weston's would rise over the window wherever a box takes the
-        # focus, and the keys come from X anyway.
-        config = os.path.join(host.env["XDG_RUNTIME_DIR"], "weston.ini")
-        with open(config, "w") as ini:
-            ini.write("[input-method]\npath=\n")
-        host.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                     f"--config={config}", f"--socket={SOCKET}", f"--width={width}",
-                     f"--height={height}"], env=host.env)
-        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], SOCKET)
-        support.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=20)
-        self.window = support.wait_for(self._output_window, "weston's output window", timeout=20)
+        self.socket = None
+        self.window = None
 
     def _output_window(self):
-        out = self.host.run("xdotool", "search", "--class", "^Weston Compositor$", check=False)
-        return out.split()[0] if out.split() else None
+        """The host's one window of the output's size, which the compositor draws into."""
+        width, height = self.OUTPUT_SIZE
+        tree = self.host.run("xwininfo", "-root", "-children", check=False)
+        found = re.findall(rf"^\s+(0x[0-9a-f]+) .*\s{width}x{height}\+0\+0", tree, re.M)
+        return found[0] if found else None
 
     def launch(self, binary):
-        """Skarvel on Wayland; its protocol log (WAYLAND_DEBUG) goes to a file for reading."""
-        env = dict(self.host.env, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=SOCKET,
+        env = dict(self.host.env, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.socket,
                    WAYLAND_DEBUG="1")
         del env["DISPLAY"]
         log = tempfile.NamedTemporaryFile(prefix="skarvel-wayland-", suffix=".log")
@@ -76,7 +76,7 @@ class Weston:
         return process, log
 
     def screenshot(self):
-        width, height = OUTPUT_SIZE
+        width, height = self.OUTPUT_SIZE
         raw = subprocess.run(["import", "-window", self.window, "-depth", "8", "rgb:-"],
                              env=self.host.env, capture_output=True, check=True,
                              timeout=20).stdout
@@ -104,8 +104,94 @@ class Weston:
                       str(origin[1] + top + height // 2), "click", "1")
 
     def park_mouse(self):
-        width, height = OUTPUT_SIZE
+        width, height = self.OUTPUT_SIZE
         self.host.run("xdotool", "mousemove", str(width - 2), str(height - 2))
+
+
+class Weston(Compositor):
+    """weston, the reference compositor, on its X11 backend. Qt draws the title bars. Its output
+    is 640 × 480: at 1024 × 768, weston lost the pointer's place on the X window after some
+    clicks, and took a click meant for the window for one on its panel's launcher."""
+
+    PROGRAM = "weston"
+    MISSING = "Debian's weston is not installed"
+    MAXIMIZE_BUTTON = (181, -16)
+    TITLE_BAR_HEIGHT = 30
+
+    def __init__(self, host):
+        super().__init__(host)
+        width, height = self.OUTPUT_SIZE
+        # No on-screen keyboard: weston's would rise over the window wherever a box takes the
+        # focus, and the keys come from X anyway.
+        config = os.path.join(host.env["XDG_RUNTIME_DIR"], "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[input-method]\npath=\n")
+        self.socket = "wayland-skarvel"
+        host.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                     f"--config={config}", f"--socket={self.socket}", f"--width={width}",
+                     f"--height={height}"], env=host.env)
+        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], self.socket)
+        support.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=20)
+        self.window = support.wait_for(self._output_window, "weston's output window", timeout=20)
+
+    def _output_window(self):
+        out = self.host.run("xdotool", "search", "--class", "^Weston Compositor$", check=False)
+        return out.split()[0] if out.split() else None
+
+
+class Labwc(Compositor):
+    """labwc, the compositor of Raspberry Pi OS's desktop, on wlroots' X11 backend, drawing with
+    the processor. It draws the title bars itself (xdg-decoration), and puts a new window in the
+    middle of the output, which wlroots' X11 backend makes 1024 × 768."""
+
+    PROGRAM = "labwc"
+    MISSING = "labwc is not installed: Debian 13 has it, Debian 12 does not"
+    OUTPUT_SIZE = (1024, 768)
+    MAXIMIZE_BUTTON = (179, -14)
+    TITLE_BAR_HEIGHT = 27
+    QT_DRAWS_TITLE_BARS = False
+
+    def __init__(self, host):
+        super().__init__(host)
+        named = os.path.join(host.env["XDG_RUNTIME_DIR"], "labwc-display")
+        env = dict(host.env, WLR_BACKENDS="x11", WLR_RENDERER="pixman", WLR_X11_OUTPUTS="1")
+        # labwc picks its socket's name and hands it to the command it starts.
+        host.spawn(["labwc", "-s", f"sh -c 'echo \"$WAYLAND_DISPLAY\" >{named}'"], env=env)
+        self.socket = support.wait_for(lambda: self._read(named), "labwc's socket", timeout=20)
+        self.window = support.wait_for(self._output_window, "labwc's output window", timeout=20)
+
+    @staticmethod
+    def _read(path):
+        try:
+            with open(path) as named:
+                return named.read().strip()
+        except FileNotFoundError:
+            return None
+
+
+
+class Mutter(Compositor):
+    """mutter, GNOME's compositor, nested in the host's X server, without Xwayland; Qt draws the
+    title bars, as on weston."""
+
+    PROGRAM = "mutter"
+    MISSING = "Debian's mutter is not installed"
+    MAXIMIZE_BUTTON = Weston.MAXIMIZE_BUTTON
+    TITLE_BAR_HEIGHT = Weston.TITLE_BAR_HEIGHT
+
+    def __init__(self, host):
+        super().__init__(host)
+        width, height = self.OUTPUT_SIZE
+        self.socket = "wayland-skarvel"
+        env = dict(host.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}")
+        host.spawn(["mutter", "--nested", "--wayland", "--no-x11",
+                    f"--wayland-display={self.socket}"], env=env)
+        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], self.socket)
+        support.wait_for(lambda: os.path.exists(socket), "mutter's socket", timeout=30)
+        self.window = support.wait_for(self._output_window, "mutter's output window", timeout=20)
+
+
+COMPOSITORS = {"weston": Weston, "labwc": Labwc, "mutter": Mutter}
 
 
 class WaylandTest(unittest.TestCase):
@@ -114,16 +200,16 @@ class WaylandTest(unittest.TestCase):
         self.addCleanup(self.reference.stop)
         self.reference.park_mouse()
         self.reference_before_typing = self.reference.screenshot()
-        self.process, self.log = WESTON.launch(BINARY)
+        self.process, self.log = SHELL.launch(BINARY)
         self.addCleanup(self.log.close)
         self.addCleanup(lambda: (self.process.kill(), self.process.wait()))
 
     def test_window_is_the_x11_window_and_answers_keys_and_clicks(self):
-        WESTON.park_mouse()
+        SHELL.park_mouse()
         start = self.reference.screenshot()
-        origin = support.wait_for(lambda: WESTON.find(start),
+        origin = support.wait_for(lambda: SHELL.find(start),
                              "the X11 window's picture on the Wayland output", timeout=30)
-        shown = WESTON.screenshot().crop(*origin, *program.CLIENT_SIZE)
+        shown = SHELL.screenshot().crop(*origin, *program.CLIENT_SIZE)
         self.assertEqual(faults.drawing_faults(shown), [])
 
         self.reference.set_box("Text1", "14")
@@ -135,12 +221,12 @@ class WaylandTest(unittest.TestCase):
         self.reference.park_mouse()
         calculated = self.reference.screenshot()
 
-        WESTON.click(origin, "Text1")
+        SHELL.click(origin, "Text1")
         HOST.run("xdotool", "key", "ctrl+a")
         HOST.run("xdotool", "type", "--delay", "1", "14")
-        WESTON.click(origin, "Command1")
-        WESTON.park_mouse()
-        support.wait_for(lambda: WESTON.find(calculated) == origin,
+        SHELL.click(origin, "Command1")
+        SHELL.park_mouse()
+        support.wait_for(lambda: SHELL.find(calculated) == origin,
                     "the Wayland window to show the X11 window's length", timeout=30)
 
     def test_typing_goes_on_after_a_failed_calculate(self):
@@ -167,63 +253,69 @@ class WaylandTest(unittest.TestCase):
         self.assertNotEqual(retyped.crop(*program.LAYOUT["Text1"]).rgb,
                             self.reference_before_typing.crop(*program.LAYOUT["Text1"]).rgb)
 
-        WESTON.park_mouse()
-        origin = support.wait_for(lambda: WESTON.find(self.reference_before_typing),
+        SHELL.park_mouse()
+        origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
                                   "the window on the Wayland output", timeout=30)
         # The compositor puts a new window where it likes, and a window near the screen's foot
-        # has no room below it for the warning: weston 10 and 14 leave a popup where it was
-        # asked for, part of it beyond the screen.
+        # has no room below it for the warning: with Qt 6.4, weston 10 leaves a popup where it
+        # was asked for, part of it beyond the screen.
         frame_bottom = origin[1] + program.CLIENT_SIZE[1] + 4
-        room_below = frame_bottom + warning_shown.height <= OUTPUT_SIZE[1]
+        room_below = frame_bottom + warning_shown.height <= SHELL.OUTPUT_SIZE[1]
 
         def warning_seen():
             if room_below:
-                support.wait_for(lambda: WESTON.find(warning_text) is not None,
+                support.wait_for(lambda: SHELL.find(warning_text) is not None,
                                  "the warning on the Wayland output", timeout=30)
             else:
                 time.sleep(1)
 
-        fail_then_retype(lambda control: WESTON.click(origin, control),
+        fail_then_retype(lambda control: SHELL.click(origin, control),
                          lambda *keys: HOST.run("xdotool", "key", *keys), warning_seen)
-        WESTON.park_mouse()
-        support.wait_for(lambda: WESTON.screenshot().crop(*origin, *program.CLIENT_SIZE).crop(
+        SHELL.park_mouse()
+        support.wait_for(lambda: SHELL.screenshot().crop(*origin, *program.CLIENT_SIZE).crop(
                              *program.LAYOUT["Text1"]).rgb == retyped.crop(*program.LAYOUT["Text1"]).rgb,
                          "the key typed at once to replace the frequency")
-        shown = WESTON.screenshot().crop(*origin, *program.CLIENT_SIZE)
+        shown = SHELL.screenshot().crop(*origin, *program.CLIENT_SIZE)
         self.assertEqual(shown.rgb, retyped.rgb, "the window is not the X11 window's picture: the "
                          "warning hides part of it, or the window is not the active one")
         if room_below:
-            self.assertIsNotNone(WESTON.find(warning_shown), "the warning is not shown whole")
+            self.assertIsNotNone(SHELL.find(warning_shown), "the warning is not shown whole")
 
     def test_keeps_its_size_when_the_title_bar_maximizes_it(self):
-        # The title bar Qt draws has a maximize button, which weston honours; the window is put
-        # back at once. The output is the same as before, but for the panel, whose clock ticks,
+        # The title bar has a maximize button: Qt's on weston, which weston honours, and
+        # labwc's own; the window is put back at once, or is never maximized. The output is the same as before, but for the panel, whose clock ticks,
         # the corner where the pointer rests, and the title bar itself, whose title Qt 6.8 draws
         # a little aside once the window has been maximized (and whose button Qt 6.4 leaves
         # showing "restore"). The window is active before, as after a click.
-        WESTON.park_mouse()
-        origin = support.wait_for(lambda: WESTON.find(self.reference_before_typing),
+        SHELL.park_mouse()
+        origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
                                   "the window on the Wayland output", timeout=30)
-        WESTON.click(origin, "Label2")
-        WESTON.park_mouse()
-        width, height = OUTPUT_SIZE
-        title_bar_top = origin[1] - TITLE_BAR_HEIGHT
+        SHELL.click(origin, "Label2")
+        SHELL.park_mouse()
+        width, height = SHELL.OUTPUT_SIZE
+        title_bar_top = origin[1] - SHELL.TITLE_BAR_HEIGHT
 
         def around_title_bar():
-            shot = WESTON.screenshot()
-            return (shot.crop(0, 40, width - 20, max(0, title_bar_top - 40)).rgb,
+            shot = SHELL.screenshot()
+            return (shot.crop(0, 40, width - 20, max(0, title_bar_top - 40)).rgb +
                     shot.crop(0, origin[1], width - 20, height - 20 - origin[1]).rgb)
+
+        # mutter draws its background anew, a step of brightness aside here and there; a window
+        # over it is another colour altogether.
+        def as_before():
+            return all(abs(now - then) <= 4 for now, then in zip(around_title_bar(), before))
 
         time.sleep(0.5)
         before = around_title_bar()
-        HOST.run("xdotool", "mousemove", str(origin[0] + MAXIMIZE_BUTTON[0]),
-                 str(origin[1] + MAXIMIZE_BUTTON[1]), "sleep", "0.3", "click", "1")
-        self.assertIn("set_maximized", support.wait_for(
-            lambda: re.search(r"xdg_toplevel[@#]\d+\.set_maximized", self.log_text()) and
-            self.log_text(), "the title bar to ask for the window maximized"))
-        WESTON.park_mouse()
+        HOST.run("xdotool", "mousemove", str(origin[0] + SHELL.MAXIMIZE_BUTTON[0]),
+                 str(origin[1] + SHELL.MAXIMIZE_BUTTON[1]), "sleep", "0.3", "click", "1")
+        if SHELL.QT_DRAWS_TITLE_BARS:
+            support.wait_for(
+                lambda: re.search(r"xdg_toplevel[@#]\d+\.set_maximized", self.log_text()),
+                "the title bar to ask for the window maximized")
+        SHELL.park_mouse()
         time.sleep(1)
-        support.wait_for(lambda: around_title_bar() == before,
+        support.wait_for(as_before,
                          "the window at its own size and place again")
 
     def log_text(self):
@@ -260,4 +352,4 @@ class WaylandTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    support.run_tests(globals(), "binary")
+    support.run_tests(globals(), "binary", "compositor")
