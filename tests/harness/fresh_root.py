@@ -154,10 +154,21 @@ def remove_tree(path):
     subprocess.run([*AS_ROOT, "rm", "-rf", "--one-file-system", str(path)], capture_output=True)
 
 
-# Run as root, since a user may not look at where root's processes live.
+# Run as root, since a user may not look at where root's processes live. A killed process ends a
+# moment later, and keeps the root's mounts busy until it has: an emulated program, on a loaded
+# machine, once took long enough that the unmount after came too soon. So it waits, up to half a
+# minute, until none is left.
 STOP_PROCESSES = """
-for process in /proc/[0-9]*; do
-    [ "$(readlink "$process/root" 2>/dev/null)" = "$1" ] && kill -KILL "${process#/proc/}"
+for _ in $(seq 300); do
+    left=
+    for process in /proc/[0-9]*; do
+        if [ "$(readlink "$process/root" 2>/dev/null)" = "$1" ]; then
+            kill -KILL "${process#/proc/}" 2>/dev/null
+            left=yes
+        fi
+    done
+    [ -n "$left" ] || exit 0
+    sleep 0.1
 done
 exit 0
 """
