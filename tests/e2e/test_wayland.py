@@ -272,21 +272,23 @@ class WaylandTest(unittest.TestCase):
         fail_then_retype(lambda control: SHELL.click(origin, control),
                          lambda *keys: HOST.run("xdotool", "key", *keys), warning_seen)
         SHELL.park_mouse()
-        support.wait_for(lambda: SHELL.screenshot().crop(*origin, *program.CLIENT_SIZE).crop(
-                             *program.LAYOUT["Text1"]).rgb == retyped.crop(*program.LAYOUT["Text1"]).rgb,
+        window = lambda: SHELL.screenshot().crop(*origin, *program.CLIENT_SIZE)
+        frequency_box = lambda picture: picture.crop(*program.LAYOUT["Text1"]).rgb
+        support.wait_for(lambda: frequency_box(window()) == frequency_box(retyped),
                          "the key typed at once to replace the frequency")
-        shown = SHELL.screenshot().crop(*origin, *program.CLIENT_SIZE)
+        shown = window()
         self.assertEqual(shown.rgb, retyped.rgb, "the window is not the X11 window's picture: the "
                          "warning hides part of it, or the window is not the active one")
         if room_below:
             self.assertIsNotNone(SHELL.find(warning_shown), "the warning is not shown whole")
 
     def test_keeps_its_size_when_the_title_bar_maximizes_it(self):
-        # The title bar has a maximize button: Qt's on weston, which weston honours, and
-        # labwc's own; the window is put back at once, or is never maximized. The output is the same as before, but for the panel, whose clock ticks,
-        # the corner where the pointer rests, and the title bar itself, whose title Qt 6.8 draws
-        # a little aside once the window has been maximized (and whose button Qt 6.4 leaves
-        # showing "restore"). The window is active before, as after a click.
+        # The title bar has a maximize button, Qt's on weston and mutter and labwc's own, and
+        # each compositor honours it; the window is put back at once. The output is the same as
+        # before, but for weston's panel, whose clock ticks, the corner where the pointer rests,
+        # and the title bar itself, whose title Qt 6.8 draws a little aside once the window has
+        # been maximized (and whose button Qt 6.4 leaves showing "restore" under weston). The
+        # window is active before, as after a click.
         SHELL.park_mouse()
         origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
                                   "the window on the Wayland output", timeout=30)
