@@ -38,6 +38,11 @@ QMargins frameMargins(const QWidget *window)
             frame.bottom() - inner.bottom()};
 }
 
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 // A popup's place is asked of the compositor relative to its window, which alone knows where the
 // window is on the screen. Qt 6.4 sends the box's corner as a point, and the compositor moves the
 // box onto the screen from there where it must; Qt 6.8 also reads the anchor below, the window's
@@ -98,11 +103,6 @@ QPoint besideFrame(const QRect &frame, const QSize &size, const QRect &screen,
         }
     }
     return best;
-}
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void placeBesideWindow(QWidget *box)

@@ -26,12 +26,9 @@ QPoint besideFrame(const QRect &frame, const QSize &size, const QRect &screen,
 // The warning goes beside its window's frame. A dialog opens centred over its window, where this
 // one would hide the frequency box and Calculate: a click meant for them would land on it, and
 // the window, whose transient it is, cannot be raised above it. On X11 and Windows the program
-// places it; on Wayland the compositor, as a popup below the window's frame, or above it where
-// the screen has no room below.
+// places it; on Wayland the compositor, as a popup below the window's frame (with Qt 6.8, or
+// above it where the screen has no room below).
 void placeBesideWindow(QWidget *box);
-
-// Whether windows are shown through a Wayland compositor.
-bool onWayland();
 
 // The warning: a message box that goes beside its window as it shows.
 //
