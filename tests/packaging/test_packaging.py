@@ -24,6 +24,7 @@ import unittest
 from pathlib import Path
 
 import fresh_root
+from project import cmake_setting, project_version
 import signing
 import support
 
@@ -75,17 +76,6 @@ def run(*argv, cwd=None, env=None, timeout=600):
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(map(str, argv))} failed:\n{result.stdout}{result.stderr}")
     return result.stdout + result.stderr
-
-
-def cmake_setting(name):
-    """A value set once in CMakeLists.txt, which every generated file must agree with."""
-    text = (SOURCE / "CMakeLists.txt").read_text()
-    return re.search(rf'set\({name} "([^"]*)"\)', text).group(1)
-
-
-def project_version():
-    text = (SOURCE / "CMakeLists.txt").read_text()
-    return re.search(r"project\(Skarvel\s+VERSION (\S+)", text).group(1)
 
 
 def executables(folder):

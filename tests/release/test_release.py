@@ -20,14 +20,14 @@ import unittest
 import zipfile
 from pathlib import Path
 
+import project
 import signing
 import support
 
 SOURCE = Path(__file__).resolve().parents[2]
-_PROJECT = (SOURCE / "CMakeLists.txt").read_text()
 # The version, as the packages and the Windows files are named by it.
-VERSION = re.search(r"^    VERSION (\S+)$", _PROJECT, re.M).group(1)
-DISPLAY_VERSION = re.search(r'set\(SKARVEL_DISPLAY_VERSION "([^"]*)"\)', _PROJECT).group(1)
+VERSION = project.project_version()
+DISPLAY_VERSION = project.cmake_setting("SKARVEL_DISPLAY_VERSION")
 TOOLS = {"diffoscope": "diffoscope-minimal", "gpg": "gpg", "gpgv": "gpgv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "sha256sum": "coreutils"}
 # The two makings: where the clone is, and the builder's clock zone, locale and umask.
