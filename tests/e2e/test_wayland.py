@@ -328,9 +328,8 @@ class WaylandTest(unittest.TestCase):
         # libwayland 1.21 writes an object as interface@id, 1.23 as interface#id. A request sent
         # again replaces the one before.
         def requests():
-            with open(self.log.name, encoding="utf-8", errors="replace") as log:
-                return dict(re.findall(r"-> xdg_(?:toplevel|surface)[@#]\d+\.(set_\w+)\((.*)\)",
-                                       log.read()))
+            return dict(re.findall(r"-> xdg_(?:toplevel|surface)[@#]\d+\.(set_\w+)\((.*)\)",
+                                   self.log_text()))
 
         def size(request):
             return tuple(int(n) for n in request.split(", "))[-2:]
