@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 """Skarvel as a Wayland client: the same window as on X11, driven by real keys and clicks.
 
-The compositor named on the command line (weston, mutter or labwc) runs on an X11 backend inside a
-private X server, so that X input to its window reaches Skarvel through the compositor as a
-user's keyboard and mouse would. The X11 window of the same program, on a desktop of its own, is
+The compositor named on the command line (weston, mutter, KWin or labwc) runs on an X11 backend
+inside a private X server, so that X input to its window reaches Skarvel through the compositor as
+a user's keyboard and mouse would. The X11 window of the same program, on a desktop of its own, is
 the reference: the Wayland client area must be that picture, pixel for pixel, before and after a
 calculation, and after a failed one.
 """
@@ -49,9 +49,10 @@ class Compositor:
     file for reading."""
 
     OUTPUT_SIZE = (640, 480)
-    # From the corner of the window's client area: the title bar's maximize button, and the
-    # title bar's height.
-    MAXIMIZE_BUTTON = (0, 0)
+    # From the corner of the window's client area: where on the title bar a click maximizes the
+    # window (its maximize button), and the title bar's height.
+    MAXIMIZE_AT = (0, 0)
+    MAXIMIZE_CLICKS = 1
     TITLE_BAR_HEIGHT = 0
     QT_DRAWS_TITLE_BARS = True
 
@@ -103,6 +104,11 @@ class Compositor:
         self.host.run("xdotool", "mousemove", str(origin[0] + left + width // 2),
                       str(origin[1] + top + height // 2), "click", "1")
 
+    def maximize(self, origin):
+        self.host.run("xdotool", "mousemove", str(origin[0] + self.MAXIMIZE_AT[0]),
+                      str(origin[1] + self.MAXIMIZE_AT[1]), "sleep", "0.3",
+                      "click", "--repeat", str(self.MAXIMIZE_CLICKS), "1")
+
     def park_mouse(self):
         width, height = self.OUTPUT_SIZE
         self.host.run("xdotool", "mousemove", str(width - 2), str(height - 2))
@@ -115,7 +121,7 @@ class Weston(Compositor):
 
     PROGRAM = "weston"
     MISSING = "Debian's weston is not installed"
-    MAXIMIZE_BUTTON = (181, -16)
+    MAXIMIZE_AT = (181, -16)
     TITLE_BAR_HEIGHT = 30
 
     def __init__(self, host):
@@ -147,7 +153,7 @@ class Labwc(Compositor):
     PROGRAM = "labwc"
     MISSING = "labwc is not installed: Debian 13 has it, Debian 12 does not"
     OUTPUT_SIZE = (1024, 768)
-    MAXIMIZE_BUTTON = (179, -14)
+    MAXIMIZE_AT = (179, -14)
     TITLE_BAR_HEIGHT = 27
     QT_DRAWS_TITLE_BARS = False
 
@@ -176,7 +182,7 @@ class Mutter(Compositor):
 
     PROGRAM = "mutter"
     MISSING = "Debian's mutter is not installed"
-    MAXIMIZE_BUTTON = Weston.MAXIMIZE_BUTTON
+    MAXIMIZE_AT = Weston.MAXIMIZE_AT
     TITLE_BAR_HEIGHT = Weston.TITLE_BAR_HEIGHT
 
     def __init__(self, host):
@@ -191,7 +197,39 @@ class Mutter(Compositor):
         self.window = support.wait_for(self._output_window, "mutter's output window", timeout=20)
 
 
-COMPOSITORS = {"weston": Weston, "labwc": Labwc, "mutter": Mutter}
+class Kwin(Compositor):
+    """KWin, KDE Plasma's compositor, on its X11 backend in the host's X server, drawing with
+    QPainter. It draws the title bars itself, with the Breeze decoration, which shows no maximize
+    button on a window that may not be resized; a double click on the title bar, which maximizes
+    any other window, is tried instead.
+
+    /usr/bin/kwin_wayland carries a file capability (to raise its own scheduling priority), which
+    a container may refuse to run at all ("Operation not permitted"); a copy without it runs, and
+    keeps the name KWin looks for itself under."""
+
+    PROGRAM = "kwin_wayland"
+    MISSING = "Debian's kwin-wayland is not installed"
+    MAXIMIZE_AT = (109, -18)
+    MAXIMIZE_CLICKS = 2
+    TITLE_BAR_HEIGHT = 37
+    QT_DRAWS_TITLE_BARS = False
+
+    def __init__(self, host):
+        super().__init__(host)
+        width, height = self.OUTPUT_SIZE
+        copy = os.path.join(host.env["XDG_RUNTIME_DIR"], "bin", self.PROGRAM)
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(shutil.which(self.PROGRAM), copy)
+        self.socket = "wayland-skarvel"
+        env = dict(host.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="xcb")
+        host.spawn([copy, "--x11-display", host.env["DISPLAY"], f"--socket={self.socket}",
+                    f"--width={width}", f"--height={height}", "--no-lockscreen"], env=env)
+        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], self.socket)
+        support.wait_for(lambda: os.path.exists(socket), "KWin's socket", timeout=30)
+        self.window = support.wait_for(self._output_window, "KWin's output window", timeout=20)
+
+
+COMPOSITORS = {"weston": Weston, "labwc": Labwc, "mutter": Mutter, "kwin": Kwin}
 
 
 class WaylandTest(unittest.TestCase):
@@ -284,11 +322,12 @@ class WaylandTest(unittest.TestCase):
 
     def test_keeps_its_size_when_the_title_bar_maximizes_it(self):
         # The title bar has a maximize button, Qt's on weston and mutter and labwc's own, and
-        # each compositor honours it; the window is put back at once. The output is the same as
-        # before, but for weston's panel, whose clock ticks, the corner where the pointer rests,
-        # and the title bar itself, whose title Qt 6.8 draws a little aside once the window has
-        # been maximized (and whose button Qt 6.4 leaves showing "restore" under weston). The
-        # window is active before, as after a click.
+        # each compositor honours it; the window is put back at once. KWin's title bar has none
+        # for a window that may not be resized, and the double click that maximizes others
+        # leaves it as it is. The output is the same as before, but for weston's panel, whose
+        # clock ticks, the corner where the pointer rests, and the title bar itself, whose title
+        # Qt 6.8 draws a little aside once the window has been maximized (and whose button Qt 6.4
+        # leaves showing "restore" under weston). The window is active before, as after a click.
         SHELL.park_mouse()
         origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
                                   "the window on the Wayland output", timeout=30)
@@ -309,8 +348,7 @@ class WaylandTest(unittest.TestCase):
 
         time.sleep(0.5)
         before = around_title_bar()
-        HOST.run("xdotool", "mousemove", str(origin[0] + SHELL.MAXIMIZE_BUTTON[0]),
-                 str(origin[1] + SHELL.MAXIMIZE_BUTTON[1]), "sleep", "0.3", "click", "1")
+        SHELL.maximize(origin)
         if SHELL.QT_DRAWS_TITLE_BARS:
             support.wait_for(
                 lambda: re.search(r"xdg_toplevel[@#]\d+\.set_maximized", self.log_text()),
