@@ -61,6 +61,13 @@ class Compositor:
         self.socket = None
         self.window = None
 
+    def _wait_until_serving(self, name):
+        """Until the compositor's socket is there and it has made its output window."""
+        socket = os.path.join(self.host.env["XDG_RUNTIME_DIR"], self.socket)
+        support.wait_for(lambda: os.path.exists(socket), f"{name}'s socket", timeout=30)
+        self.window = support.wait_for(self._output_window, f"{name}'s output window",
+                                       timeout=20)
+
     def _output_window(self):
         """The host's one window of the output's size, which the compositor draws into."""
         width, height = self.OUTPUT_SIZE
@@ -136,9 +143,7 @@ class Weston(Compositor):
         host.spawn(["weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
                      f"--config={config}", f"--socket={self.socket}", f"--width={width}",
                      f"--height={height}"], env=host.env)
-        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], self.socket)
-        support.wait_for(lambda: os.path.exists(socket), "weston's socket", timeout=20)
-        self.window = support.wait_for(self._output_window, "weston's output window", timeout=20)
+        self._wait_until_serving("weston")
 
     def _output_window(self):
         out = self.host.run("xdotool", "search", "--class", "^Weston Compositor$", check=False)
@@ -192,9 +197,7 @@ class Mutter(Compositor):
         env = dict(host.env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}")
         host.spawn(["mutter", "--nested", "--wayland", "--no-x11",
                     f"--wayland-display={self.socket}"], env=env)
-        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], self.socket)
-        support.wait_for(lambda: os.path.exists(socket), "mutter's socket", timeout=30)
-        self.window = support.wait_for(self._output_window, "mutter's output window", timeout=20)
+        self._wait_until_serving("mutter")
 
 
 class Kwin(Compositor):
@@ -221,12 +224,10 @@ class Kwin(Compositor):
         os.makedirs(os.path.dirname(copy))
         shutil.copy(shutil.which(self.PROGRAM), copy)
         self.socket = "wayland-skarvel"
-        env = dict(host.env, KWIN_COMPOSE="Q", QT_QPA_PLATFORM="xcb")
+        env = dict(host.env, KWIN_COMPOSE="Q")
         host.spawn([copy, "--x11-display", host.env["DISPLAY"], f"--socket={self.socket}",
                     f"--width={width}", f"--height={height}", "--no-lockscreen"], env=env)
-        socket = os.path.join(host.env["XDG_RUNTIME_DIR"], self.socket)
-        support.wait_for(lambda: os.path.exists(socket), "KWin's socket", timeout=30)
-        self.window = support.wait_for(self._output_window, "KWin's output window", timeout=20)
+        self._wait_until_serving("KWin")
 
 
 COMPOSITORS = {"weston": Weston, "labwc": Labwc, "mutter": Mutter, "kwin": Kwin}
