@@ -206,9 +206,9 @@ class Kwin(Compositor):
     button on a window that may not be resized; a double click on the title bar, which maximizes
     any other window, is tried instead.
 
-    /usr/bin/kwin_wayland carries a file capability (to raise its own scheduling priority), which
-    a container may refuse to run at all ("Operation not permitted"); a copy without it runs, and
-    keeps the name KWin looks for itself under."""
+    /usr/bin/kwin_wayland carries a file capability (cap_sys_resource), which a container may
+    refuse to run at all ("Operation not permitted"); a copy without it runs, and keeps the name
+    KWin looks for itself under."""
 
     PROGRAM = "kwin_wayland"
     MISSING = "Debian's kwin-wayland is not installed"
