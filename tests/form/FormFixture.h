@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -219,20 +220,85 @@ inline void drawOn(DrawnTexts &device, QWidget *widget)
     widget->render(&painter);
 }
 
-// The widget as its text runs draw each on its own, where the widget drew them, over the widget
-// drawn without its text: the same picture as the widget's own where no glyph of one run is
-// drawn over another, or drawn where no run has room for it.
-inline QImage textRunsDrawnApart(QWidget *widget)
+// Where two pictures of the same size differ, for a failure message.
+inline QString pictureDifference(const QImage &shown, const QImage &expected)
 {
-    DrawnTexts device(widget->size());
-    drawOn(device, widget);
+    const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size())
+        return QString("a picture of %1 x %2 pixels, not %3 x %4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    QRect differing;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++count;
+                differing |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    const QString where = QString("%1 x %2 at (%3, %4)")
+                              .arg(differing.width())
+                              .arg(differing.height())
+                              .arg(differing.x())
+                              .arg(differing.y());
+    return count == 1 ? "a pixel differs, " + where
+                      : QString("%1 pixels differ, within ").arg(count) + where;
+}
+
+// The part of a line edit inside its frame, where its text is drawn.
+inline QRect insideFrame(QLineEdit *box)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(box);
+    panel.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, box);
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &panel, box);
+}
+
+// The widget drawn without its text.
+inline QImage textless(QWidget *widget)
+{
     const QPalette shown = widget->palette();
     QPalette textless = shown;
     textless.setColor(QPalette::Text, Qt::transparent);
     widget->setPalette(textless);
     const QImage background = widget->grab().toImage();
     widget->setPalette(shown);
-    return device.runsDrawnApart(background);
+    return background;
+}
+
+// The picture with the part inside the frame left out.
+inline QImage frameOf(QImage picture, const QRect &inside)
+{
+    QPainter(&picture).fillRect(inside, Qt::black);
+    return picture;
+}
+
+// Empty where the box draws its text as its text runs draw each on its own, where the box drew
+// them, over the box drawn without its text: where no glyph of one run is drawn over another, and
+// none is drawn where the box has no room for it; else where the pictures differ. Inside the
+// frame, the box's picture must be the runs' picture; on the frame, the runs' picture must be the
+// textless box. The box's own frame is not held against the runs': Windows's style, under wine,
+// draws the ends of the frame's top and bottom lines in the box's colour in one picture and the
+// frame's colour in the next.
+inline QString textRunsDrawnOver(QLineEdit *box)
+{
+    const QImage shown = box->grab().toImage();
+    DrawnTexts device(box->size());
+    drawOn(device, box);
+    const QImage background = textless(box);
+    const QImage apart = device.runsDrawnApart(background);
+    const QRect inside = insideFrame(box);
+    if (shown.copy(inside) != apart.copy(inside))
+        return pictureDifference(shown.copy(inside), apart.copy(inside)) + " inside the frame";
+    if (frameOf(apart, inside) != frameOf(background, inside))
+        return pictureDifference(frameOf(apart, inside), frameOf(background, inside))
+            + " on the frame";
+    return {};
 }
 
 inline Drawn drawnIn(QWidget *widget)

@@ -122,7 +122,8 @@ void TestResultBox::longResultKeepsItsSizeInSight()
     QVERIFY(!box->hasFocus());
 
     const Drawn unfocused = drawnIn(box);
-    QCOMPARE(box->grab().toImage(), textRunsDrawnApart(box));
+    const QString drawnOver = textRunsDrawnOver(box);
+    QVERIFY2(drawnOver.isEmpty(), qPrintable(drawnOver));
     QStyleOptionFrame panel;
     panel.initFrom(box);
     const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &panel, box);
@@ -181,7 +182,8 @@ void TestResultBox::shortenedLengthKeepsItsSignInPlace()
     shown.calculate(frequency);
     QLineEdit *box = shown.text2();
     QVERIFY(box->text().startsWith(locale.negativeSign()));
-    QCOMPARE(box->grab().toImage(), textRunsDrawnApart(box));
+    const QString drawnOver = textRunsDrawnOver(box);
+    QVERIFY2(drawnOver.isEmpty(), qPrintable(drawnOver));
     const QString shortened = drawnLeftToRight(box);
     // The whole length as the box draws it where it has room: as one number, as the shortened.
     box->resize(box->width() * 4, box->height());
