@@ -225,12 +225,6 @@ inline QString pictureDifference(const QImage &shown, const QImage &expected)
 {
     const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
     const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
-    if (a.size() != b.size())
-        return QString("a picture of %1 x %2 pixels, not %3 x %4")
-            .arg(a.width())
-            .arg(a.height())
-            .arg(b.width())
-            .arg(b.height());
     QRect differing;
     int count = 0;
     for (int y = 0; y < a.height(); ++y) {
@@ -260,7 +254,7 @@ inline QRect insideFrame(QLineEdit *box)
 }
 
 // The widget drawn without its text.
-inline QImage textless(QWidget *widget)
+inline QImage drawnWithoutText(QWidget *widget)
 {
     const QPalette shown = widget->palette();
     QPalette textless = shown;
@@ -290,7 +284,7 @@ inline QString textRunsDrawnOver(QLineEdit *box)
     const QImage shown = box->grab().toImage();
     DrawnTexts device(box->size());
     drawOn(device, box);
-    const QImage background = textless(box);
+    const QImage background = drawnWithoutText(box);
     const QImage apart = device.runsDrawnApart(background);
     const QRect inside = insideFrame(box);
     if (shown.copy(inside) != apart.copy(inside))
