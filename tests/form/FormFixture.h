@@ -287,11 +287,11 @@ inline QString textRunsDrawnOver(QLineEdit *box)
     const QImage background = drawnWithoutText(box);
     const QImage apart = device.runsDrawnApart(background);
     const QRect inside = insideFrame(box);
-    if (shown.copy(inside) != apart.copy(inside))
-        return pictureDifference(shown.copy(inside), apart.copy(inside)) + " inside the frame";
-    if (frameOf(apart, inside) != frameOf(background, inside))
-        return pictureDifference(frameOf(apart, inside), frameOf(background, inside))
-            + " on the frame";
+    if (const QImage text = shown.copy(inside), runs = apart.copy(inside); text != runs)
+        return pictureDifference(text, runs) + " inside the frame";
+    if (const QImage runs = frameOf(apart, inside), frame = frameOf(background, inside);
+        runs != frame)
+        return pictureDifference(runs, frame) + " on the frame";
     return {};
 }
 
