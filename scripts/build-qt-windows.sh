@@ -53,19 +53,15 @@ configure_options=(
     -DQT_UNITY_BUILD=ON
 )
 
-# The machine's own apt sources, as source-package sources, in a private apt state: nothing of
-# the system's apt configuration is changed and no root is needed.
+# Debian's archive as the machine's own apt sources give it, as source-package entries, in a
+# private apt state: nothing of the system's apt configuration is changed and no root is needed.
 fetch_source() {
-    local version=$1 work=$2 apt=$2/apt
+    local version=$1 work=$2 apt=$2/apt codename
     mkdir -p "$apt/sources.list.d" "$apt/state/lists/partial" "$apt/cache/archives/partial"
-    [ ! -f /etc/apt/sources.list ] || sed -n 's/^deb /deb-src /p' /etc/apt/sources.list \
-        >"$apt/sources.list"
     touch "$apt/sources.list"
-    local source
-    for source in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$source" ] || continue
-        sed 's/^Types:.*/Types: deb-src/' "$source" >"$apt/sources.list.d/$(basename "$source")"
-    done
+    codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
+    scripts/apt-sources.sh --source-packages "$codename" "$apt/sources.list.d" >/dev/null \
+        || fail "no source of Debian's qt6-base without Debian's archive in the apt sources"
     local apt_options=(-o "Dir::Etc::SourceList=$apt/sources.list"
         -o "Dir::Etc::SourceParts=$apt/sources.list.d" -o "Dir::State=$apt/state"
         -o "Dir::Cache=$apt/cache" -o "Debug::NoLocking=1")

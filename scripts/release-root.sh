@@ -35,28 +35,26 @@ name=$suite
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-host_suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
 root=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$name
 
-# This machine's apt sources, each suite of its release renamed to the one asked for.
-sources_for_suite() {
-    local source
-    for source in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$source" ] && sed "s/\b$host_suite\b/$suite/g" "$source" && echo
-    done
-    [ ! -f /etc/apt/sources.list ] || sed -n "s/\b$host_suite\b/$suite/gp" /etc/apt/sources.list
-}
-
 make_root() {
-    local making sources
+    local making sources_folder written sources
+    # Debian's archive as this machine's apt sources give it, with the suites of this release
+    # renamed to the one asked for, each file in its own form (one-line or deb822); where they
+    # give none, apt-sources.sh says what it read and what is needed.
+    sources_folder=$(mktemp -d)
+    written=$(scripts/apt-sources.sh "$suite" "$sources_folder") || {
+        rm -rf "$sources_folder"
+        say "cannot make the Debian $suite root without Debian's archive in the apt sources"
+        exit 1
+    }
+    mapfile -t sources <<<"$written"
     making=$(mktemp -d "$root.making-XXXXXX")
-    sources=$(mktemp --suffix=.sources)
-    sources_for_suite >"$sources"
     say "making a minimal Debian $suite $architecture root in $root (once per machine: about a" \
         "minute, several under emulation)"
     "${as_root[@]}" mmdebstrap --mode=root --variant=minbase --architectures="$architecture" \
-        --include=ca-certificates,sudo "$suite" "$making" "$sources"
-    rm -f "$sources"
+        --include=ca-certificates,sudo "$suite" "$making" "${sources[@]}"
+    rm -rf "$sources_folder"
     "${as_root[@]}" mv "$making" "$root"
 }
 

@@ -45,9 +45,34 @@ install_missing_packages() {
     ((${#missing[@]})) || return 0
 
     echo "Installing missing packages: ${missing[*]}"
-    "${as_root[@]}" apt-get update -q
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q --no-install-recommends "${missing[@]}"
+    update_package_lists
+    # Where another package manager holds dpkg's lock, apt waits for it and says which it is.
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+        apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
+}
+
+# Another package manager at work (a desktop's software updater, unattended-upgrades) may hold
+# apt's lock on its package lists, which `apt-get update` does not wait for: it is waited for
+# here, naming it, for up to ten minutes; then the command stops, having changed nothing.
+update_package_lists() {
+    local log holder said=0 started=$SECONDS
+    log=$(mktemp)
+    until "${as_root[@]}" env LC_ALL=C.UTF-8 apt-get update -q 2>"$log"; do
+        holder=$(sed -n 's/.*Could not get lock .*It is held by //p' "$log" | head -1)
+        if [ -z "$holder" ] || ((SECONDS - started >= 600)); then
+            cat "$log" >&2
+            rm -f "$log"
+            [ -z "$holder" ] || echo "Another package manager, $holder, has held apt's lock for" \
+                "ten minutes: let it finish (or end it), then run the command again." >&2
+            return 1
+        fi
+        ((said)) || echo "Waiting for another package manager to finish: apt's lock is held" \
+            "by $holder."
+        said=1
+        sleep 5
+    done
+    cat "$log" >&2
+    rm -f "$log"
 }
 
 # The suites run once more in this locale, which a fresh system has not generated.

@@ -48,17 +48,25 @@ def cache_dir():
     return Path(home) / "skarvel" / "fresh-root"
 
 
-def host_apt_sources():
-    """The files that tell apt on this machine where Debian's packages come from."""
-    etc = Path("/etc/apt")
-    files = [etc / "sources.list"] if (etc / "sources.list").is_file() else []
-    files += sorted(p for p in (etc / "sources.list.d").glob("*") if p.suffix in (".list", ".sources"))
-    return files
+APT_SOURCES = Path(__file__).resolve().parents[2] / "scripts" / "apt-sources.sh"
 
 
-def host_mirror():
-    """The first address this machine's apt sources give for the main suite."""
-    for source in host_apt_sources():
+def debian_sources(folder):
+    """This machine's apt entries for Debian's archive, in the form each came in, written into
+    folder by scripts/apt-sources.sh (a vendor's repository, whose key the fresh system lacks,
+    is left out): the files written."""
+    result = subprocess.run([str(APT_SOURCES), SUITE, str(folder)], capture_output=True,
+                            text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"no fresh Debian {SUITE} system without Debian's archive:\n"
+                           f"{result.stderr}")
+    return [Path(line) for line in result.stdout.splitlines()]
+
+
+def mirror_of(sources):
+    """The first address those entries give for the release's main suite, which debootstrap
+    makes the system from."""
+    for source in sources:
         text = source.read_text()
         for stanza in re.split(r"\n\s*\n", text):
             uris = re.search(r"^URIs:\s*(\S+)", stanza, re.M)
@@ -66,10 +74,10 @@ def host_mirror():
             if uris and suites and SUITE in suites.group(1).split():
                 return uris.group(1)
         for line in text.splitlines():
-            fields = line.split()
-            if len(fields) >= 3 and fields[0] == "deb" and SUITE in fields[2:3]:
+            fields = re.sub(r"\[[^]]*\]", "", line).split()
+            if len(fields) >= 3 and fields[0] == "deb" and fields[2] == SUITE:
                 return fields[1]
-    raise RuntimeError(f"no apt source on this machine gives Debian {SUITE}")
+    raise RuntimeError(f"no apt source on this machine gives Debian {SUITE} itself")
 
 
 # The prefix of the steps that need root.
@@ -242,16 +250,19 @@ def try_lock(lock):
 
 def make_base(base, architecture):
     making = Path(tempfile.mkdtemp(prefix="making-", dir=base.parent))
+    sources_folder = tempfile.TemporaryDirectory()
     try:
+        sources = debian_sources(sources_folder.name)
         print(f"making a fresh Debian {SUITE} {architecture} system in {base} (once per "
               "machine)", flush=True)
         run([*AS_ROOT, "debootstrap", "--variant=minbase", f"--arch={architecture}",
-             "--include=" + ",".join(BASE_PACKAGES), SUITE, str(making), host_mirror()],
+             "--include=" + ",".join(BASE_PACKAGES), SUITE, str(making), mirror_of(sources)],
             timeout=1800)
-        # The machine's own sources and apt settings, which may name a mirror or a proxy.
+        # Debian's archive as the machine's own sources give it, and its apt settings, which
+        # may name a proxy.
         run([*AS_ROOT, "rm", "-f", str(making / "etc/apt/sources.list")])
-        for source in host_apt_sources():
-            copy_into(making, source, Path("etc/apt") / source.relative_to("/etc/apt"))
+        for source in sources:
+            copy_into(making, source, Path("etc/apt/sources.list.d") / source.name)
         for setting in Path("/etc/apt/apt.conf.d").glob("*"):
             if setting.is_file():
                 copy_into(making, setting, Path("etc/apt/apt.conf.d") / setting.name)
@@ -259,6 +270,7 @@ def make_base(base, architecture):
             apt_get(making, "update")
         run([*AS_ROOT, "mv", str(making), str(base)])
     finally:
+        sources_folder.cleanup()
         if making.exists():
             remove_tree(making)
 
