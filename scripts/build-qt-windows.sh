@@ -52,6 +52,10 @@ configure_options=(
     # minutes against 21; the program's tests under wine pass the same.
     -DQT_UNITY_BUILD=ON
 )
+# No builder's folder in the DLLs: the paths of the source and the build, which __FILE__ carries
+# (Qt's warnings name their source file), are mapped to one that is the same on every machine.
+# WORK stands for the folder of this build; it is part of the cache's key as it is written here.
+path_map=-ffile-prefix-map=WORK/=/qt-windows-build/
 
 # Debian's archive as the machine's own apt sources give it, as source-package entries, in a
 # private apt state: nothing of the system's apt configuration is changed and no root is needed.
@@ -96,7 +100,8 @@ main() {
     version=$(dpkg-query -W -f '${Version}' "qt6-base-dev:$(dpkg --print-architecture)" 2>/dev/null) \
         || fail "the host's qt6-base-dev is not installed; its tools build Qt for Windows"
     upstream=${version%%[+-]*}
-    key=$( (printf '%s\n' "$version" "${configure_options[@]}" && cat cmake/mingw-w64-x86_64.cmake) \
+    key=$( (printf '%s\n' "$version" "${configure_options[@]}" "$path_map" \
+        && cat cmake/mingw-w64-x86_64.cmake) \
         | sha256sum | cut -c1-16)
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/qt-windows
     prefix=$cache/qt-$upstream-$key
@@ -126,7 +131,9 @@ main() {
     say "configuring Qt $upstream for x86_64-w64-mingw32"
     cmake -S "$source" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}" >"$work/configure.log" 2>&1 \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "${configure_options[@]}" \
+        -DCMAKE_C_FLAGS="${path_map//WORK/$work}" -DCMAKE_CXX_FLAGS="${path_map//WORK/$work}" \
+        >"$work/configure.log" 2>&1 \
         || { tail -40 "$work/configure.log" >&2; fail "configure failed"; }
     say "building Qt $upstream on $(nproc) cores"
     NINJA_STATUS="[%f/%t] " cmake --build "$work/build" 2>&1 | show_progress

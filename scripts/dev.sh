@@ -229,7 +229,12 @@ windows)
         echo "(in the Debian $windows_release root: build/$windows_release/windows)"
     fi
     ;;
-release) ask_for_root_once && release_build_packages && make_release ;;
+# Run as plain commands, so that a step that fails inside them stops the release there.
+release)
+    ask_for_root_once
+    release_build_packages
+    make_release
+    ;;
 release-files) release_build_packages && release_files ;;
 bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
     && PYTHONPATH=tests/harness bench/startup build/release ;;

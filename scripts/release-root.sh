@@ -67,11 +67,27 @@ mkdir -p "$(dirname "$root")" "build/$name"
 # the mounts there are that root's namespace's, private already.
 propagation=private
 "${as_root[@]}" unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+# A code-signing certificate and key that the release command was given are seen in the root
+# where they are, read-only, bound onto files of a memory file system of the command's own mount
+# namespace: they are never copied, so nothing of them is left on disk, however the command ends.
+signing=("${SKARVEL_AUTHENTICODE_CERT:-}" "${SKARVEL_AUTHENTICODE_KEY:-}")
+
 # The script runs in the new namespaces, with its own arguments: nothing in it expands here.
 # shellcheck disable=SC2016
 "${as_root[@]}" unshare --mount --pid --fork --propagation "$propagation" bash -euc '
-    root=$1 work=$2 name=$3 owner=$4
-    shift 4
+    root=$1 work=$2 name=$3 owner=$4 cert=$5 key=$6
+    shift 6
+    signing=()
+    if [ -n "$cert" ]; then
+        mkdir -p "$root/run/skarvel-signing"
+        mount -t tmpfs -o mode=0700,size=1m skarvel-signing "$root/run/skarvel-signing"
+        for file in cert key; do
+            touch "$root/run/skarvel-signing/$file.pem"
+            mount --bind -o ro "${!file}" "$root/run/skarvel-signing/$file.pem"
+        done
+        signing=(SKARVEL_AUTHENTICODE_CERT=/run/skarvel-signing/cert.pem
+            SKARVEL_AUTHENTICODE_KEY=/run/skarvel-signing/key.pem)
+    fi
     # What the command builds belongs to whoever runs this script, as the rest of the work tree.
     trap "chown -R $owner \"\$work/build/\$name\"" EXIT
     mount -t proc proc "$root/proc"
@@ -84,5 +100,5 @@ propagation=private
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
         GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=/src \
-        bash -c "cd /src && \"\$@\"" release-root "$@"
-' release-root "$root" "$PWD" "$name" "$(id -u):$(id -g)" "$@"
+        "${signing[@]}" bash -c "cd /src && \"\$@\"" release-root "$@"
+' release-root "$root" "$PWD" "$name" "$(id -u):$(id -g)" "${signing[@]}" "$@"

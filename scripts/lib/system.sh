@@ -47,8 +47,13 @@ install_missing_packages() {
     echo "Installing missing packages: ${missing[*]}"
     update_package_lists
     # Where another package manager holds dpkg's lock, apt waits for it and says which it is.
+    # Where no one watches a terminal (a log that the release command reads), apt's share done
+    # is written as lines.
+    local progress=()
+    [ -t 1 ] || progress=(-o Dpkg::Progress=true)
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
-        apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
+        apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 \
+        "${progress[@]}" "${missing[@]}"
 }
 
 # Another package manager at work (a desktop's software updater, unattended-upgrades) may hold

@@ -180,11 +180,13 @@ class VersionRecordTest(OfThisMachine):
                 "-O", "res", "-o", res)
             # Decompiling the binary resource shows what Windows will read from it.
             record = run("x86_64-w64-mingw32-windres", "-i", res, "-O", "rc")
-        for line in ['FILEVERSION 1, 0, 0, 0', 'PRODUCTVERSION 1, 0, 0, 0', 'LANGUAGE 9, 1',
+        numbers = ", ".join(project_version().split("."))
+        shown = cmake_setting("SKARVEL_DISPLAY_VERSION")
+        for line in [f'FILEVERSION {numbers}', f'PRODUCTVERSION {numbers}', 'LANGUAGE 9, 1',
                      'BLOCK "040904B0"', 'VALUE "CompanyName", "none"',
-                     'VALUE "FileVersion", "1.00"', 'VALUE "InternalName", "Skarvel"',
+                     f'VALUE "FileVersion", "{shown}"', 'VALUE "InternalName", "Skarvel"',
                      'VALUE "OriginalFilename", "Skarvel.exe"', 'VALUE "ProductName", "Skarvel"',
-                     'VALUE "ProductVersion", "1.00"', 'VALUE "FileDescription", "',
+                     f'VALUE "ProductVersion", "{shown}"', 'VALUE "FileDescription", "',
                      'VALUE "Translation", 0x409, 1200']:
             self.assertIn(line, record)
 
@@ -193,8 +195,9 @@ class VersionRecordTest(OfThisMachine):
             info = plistlib.load(plist)
         self.assertEqual(info["CFBundleName"], "Skarvel")
         self.assertEqual(info["CFBundleExecutable"], "Skarvel")
-        self.assertEqual(info["CFBundleShortVersionString"], "1.00")
-        self.assertEqual(info["CFBundleVersion"], "1.0.0.0")
+        self.assertEqual(info["CFBundleShortVersionString"],
+                         cmake_setting("SKARVEL_DISPLAY_VERSION"))
+        self.assertEqual(info["CFBundleVersion"], project_version())
 
 
 class InstallTest(OfThisMachine):
@@ -230,7 +233,7 @@ class InstallTest(OfThisMachine):
         run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo)
         text = metainfo.read_text()
         self.assertIn("<name>Skarvel</name>", text)
-        self.assertIn('<release version="1.00"', text)
+        self.assertIn(f'<release version="{cmake_setting("SKARVEL_DISPLAY_VERSION")}"', text)
         self.assertIn("/docs/skarvel.png</image>", text)
 
     def test_built_and_installed_program_are_hardened(self):

@@ -10,6 +10,7 @@ Run from the work tree by scripts/dev.sh test, after the legs that prepare both 
 roots and Qt for Windows.
 """
 
+import concurrent.futures
 import os
 import re
 import shutil
@@ -28,11 +29,12 @@ SOURCE = Path(__file__).resolve().parents[2]
 # The version, as the packages and the Windows files are named by it.
 VERSION = project.project_version()
 DISPLAY_VERSION = project.cmake_setting("SKARVEL_DISPLAY_VERSION")
-TOOLS = {"diffoscope": "diffoscope-minimal", "gpg": "gpg", "gpgv": "gpgv", "openssl": "openssl",
-         "osslsigncode": "osslsigncode", "sha256sum": "coreutils"}
-# The two makings: where the clone is, and the builder's clock zone, locale and umask.
+TOOLS = {"diffoscope": "diffoscope-minimal", "gpg": "gpg", "gpgv": "gpgv", "lintian": "lintian",
+         "openssl": "openssl", "osslsigncode": "osslsigncode", "sha256sum": "coreutils"}
+# The two makings: where the clone is (the second in a folder with a space in its name, as a
+# contributor's "My Projects" has it), and the builder's clock zone, locale and umask.
 MAKINGS = {"a": ("a/skarvel", "UTC", "C.UTF-8", 0o022),
-           "b": ("b/elsewhere/skarvel-again", "Pacific/Chatham", "de_DE.UTF-8", 0o077)}
+           "b": ("b/My Projects/skarvel-again", "Pacific/Chatham", "de_DE.UTF-8", 0o077)}
 # Each Debian release's suite, and the architectures the test command builds there.
 SUITES = {"bookworm": ("12", ["amd64", "arm64", "armhf"]), "trixie": ("13", ["amd64", "arm64"])}
 
@@ -51,16 +53,20 @@ def setUpModule():
         DIST[name], SAID[name] = make_release(SCRATCH / folder, zone, locale, umask)
 
 
-def make_release(clone, zone, locale, umask):
+def release_command(clone, zone, locale, umask, **env):
     """The release command in a clone of this commit, as a maintainer runs it."""
     clone.parent.mkdir(parents=True)
     subprocess.run(["git", "clone", "--quiet", str(SOURCE), str(clone)], check=True)
-    env = {**KEY.env, **CERTIFICATE.env, "TZ": zone, "LANG": locale, "LC_ALL": locale}
+    env = {**KEY.env, **CERTIFICATE.env, "TZ": zone, "LANG": locale, "LC_ALL": locale, **env}
     result = subprocess.run(["bash", "-c", f"umask {umask:03o} && exec scripts/dev.sh release"],
                             cwd=clone, env=env, capture_output=True, text=True, timeout=3600,
                             stdin=subprocess.DEVNULL)
-    said = result.stdout + result.stderr
-    if result.returncode != 0:
+    return result.returncode, result.stdout + result.stderr
+
+
+def make_release(clone, zone, locale, umask):
+    status, said = release_command(clone, zone, locale, umask)
+    if status != 0:
         raise AssertionError(f"scripts/dev.sh release failed in {clone}:\n{said[-6000:]}")
     # What the builders leave in their clones is theirs; only dist/ is compared.
     return clone / "dist", said
@@ -113,11 +119,70 @@ class ReproducibleTest(unittest.TestCase):
                 expected.add(deb(number, architecture))
         self.assertEqual({p.name for p in DIST["a"].iterdir() if p.is_file()}, expected)
 
+    def test_released_packages_are_lintian_clean(self):
+        debs = sorted(DIST["a"].glob("*.deb"))
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            checked = pool.map(lambda deb: run("lintian", "--pedantic", "--display-info",
+                                               "--allow-root", deb, timeout=900), debs)
+            for deb, result in zip(debs, checked):
+                with self.subTest(deb=deb.name):
+                    self.assertEqual(result.stdout + result.stderr, "")
+
+    def test_the_command_shows_each_step_and_its_minutes(self):
+        here = re.search(r"^VERSION_CODENAME=(\S+)$", Path("/etc/os-release").read_text(),
+                         re.M).group(1)
+        other, number = next((suite, n) for suite, (n, _) in SUITES.items() if suite != here)
+        said = SAID["a"]
+        # The other release's steps, as they come, though its root's output goes to a log.
+        self.assertRegex(said, rf"(?m)^release: \(Debian {other}\) Debian {number} amd64 package$")
+        table = said.split("release: the steps and their minutes:\n")[-1]
+        self.assertRegex(table, rf"(?m)^ +\d+\.\d  \(Debian {other}\) Debian {number} amd64 "
+                                r"package$")
+        self.assertRegex(table, r"(?m)^ +\d+\.\d  Windows zip and installer$|"
+                                r"^ +\d+\.\d  \(Debian trixie\) Windows zip and installer$")
+
     def test_the_command_says_what_it_made(self):
         listed = re.findall(r"^ +(\d+)  (\S+)$", SAID["a"].split("release: made dist/:")[-1], re.M)
         self.assertEqual(sorted(name for _, name in listed), files(DIST["a"]))
         for size, name in listed:
             self.assertEqual(int(size), (DIST["a"] / name).stat().st_size, name)
+
+
+def shipped_files(dist, into):
+    """Every file a user gets from dist/, unpacked where it is packed: each .deb's files and
+    control files, each file of the Windows zip, and the rest as they are (the installer's
+    payload is the zip's files, compressed)."""
+    for path in sorted(p for p in dist.rglob("*") if p.is_file()):
+        if path.suffix == ".deb":
+            unpacked = into / path.name
+            run("dpkg-deb", "-R", path, unpacked, check=True)
+            yield from ((f"{path.name}:{p.relative_to(unpacked)}", p)
+                        for p in sorted(unpacked.rglob("*")) if p.is_file() and not p.is_symlink())
+        elif path.suffix == ".zip":
+            with zipfile.ZipFile(path) as packed:
+                packed.extractall(into / path.name)
+            yield from ((f"{path.name}:{p.relative_to(into / path.name)}", p)
+                        for p in sorted((into / path.name).rglob("*")) if p.is_file())
+        else:
+            yield path.relative_to(dist).as_posix(), path
+
+
+class BuildersFoldersTest(unittest.TestCase):
+    def test_no_shipped_file_names_a_builders_folder(self):
+        """What would differ between two machines: the work trees of the makings, the builder's
+        home and cache, the temporary folder they were made in, and the folders of the other
+        release's root (its work tree and its home, where its Qt for Windows is built)."""
+        cache = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
+        folders = {str(SCRATCH), str(Path.home()) + "/", cache, "/src/build/", "/root/.cache/",
+                   "qt-windows/work-", *(str(SCRATCH / folder) for folder, *_ in MAKINGS.values())}
+        needles = {folder: (folder.encode(), folder.encode("utf-16-le")) for folder in folders}
+        for name, dist in DIST.items():
+            with tempfile.TemporaryDirectory() as into:
+                for shipped, path in shipped_files(dist, Path(into)):
+                    data = path.read_bytes()
+                    found = [folder for folder, forms in needles.items()
+                             if any(form in data for form in forms)]
+                    self.assertEqual(found, [], f"making {name}: {shipped} names them")
 
 
 class SignatureTest(unittest.TestCase):
@@ -190,6 +255,28 @@ class SignatureTest(unittest.TestCase):
                 self.assertIn("Signature verification: ok", verified.stdout)
                 broken = altered(binary, self.scratch / "broken-windows")
                 self.assertNotEqual(self.authenticode(broken).returncode, 0)
+
+
+class FailedReleaseTest(unittest.TestCase):
+    """A release that fails while the signing key is in use: a key that is not the certificate's,
+    which osslsigncode refuses as it signs the Windows program (in the Debian 13 root, on a
+    Debian 12 machine)."""
+
+    def test_leaves_no_key_and_no_dist(self):
+        wrong_key = SCRATCH / "not-the-certificates-key.pem"
+        run("openssl", "genrsa", "-out", wrong_key, "3072", check=True)
+        clone = SCRATCH / "failing" / "skarvel"
+        status, said = release_command(clone, "UTC", "C.UTF-8", 0o022,
+                                       SKARVEL_AUTHENTICODE_KEY=str(wrong_key))
+        self.assertNotEqual(status, 0, said[-3000:])
+        self.assertIn("release: Windows zip and installer", said)
+        self.assertFalse((clone / "dist").exists(), "a failed release left a dist/")
+        # A line of the key's body, which no file but the key itself holds.
+        secret = wrong_key.read_text().splitlines()[10]
+        roots = Path(os.environ.get("XDG_CACHE_HOME") or Path.home() / ".cache") / "skarvel"
+        found = run(*([] if os.geteuid() == 0 else ["sudo", "--non-interactive"]), "grep",
+                    "-rlF", "--devices=skip", "--no-messages", secret, clone, roots)
+        self.assertEqual(found.stdout, "", "the key was left in these files")
 
 
 if __name__ == "__main__":

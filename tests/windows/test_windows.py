@@ -20,11 +20,14 @@ from pathlib import Path
 import desktop as dt
 import faults
 import program
+import project
 import support
 from wine import Wine
 
 BUILD = PREFIX = PREFIX_11 = None
-VERSION = "1.00"
+# The version as users see it, and the file version it names, from CMakeLists.txt.
+VERSION = project.cmake_setting("SKARVEL_DISPLAY_VERSION")
+FILE_VERSION = project.project_version()
 # The program and exactly the DLLs it loads, nothing else.
 FOLDER = {"Skarvel.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "platforms/qwindows.dll",
           "styles/qmodernwindowsstyle.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
@@ -109,7 +112,7 @@ class ManifestTest(unittest.TestCase):
         self.assertIn('<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>', text)
         # As Qt itself asks when the manifest does not say.
         self.assertIn(">PerMonitorV2</dpiAwareness>", text)
-        self.assertIn('name="Skarvel" version="1.0.0.0"', text)
+        self.assertIn(f'name="Skarvel" version="{FILE_VERSION}"', text)
 
 
 def shortcut_target(link):
