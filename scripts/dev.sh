@@ -19,7 +19,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # What each command does, for `scripts/dev.sh help`.
 commands=(
     "run            build the optimised program and start it"
-    "unit           build the dev preset and run its QtTest suites: the edit loop, seconds"
+    "unit           build the dev preset and run its unit suites: the edit loop, seconds"
     "test           build and run every test, on this release and in a root of the other"
     "test-release   this release's legs alone"
     "test-native    the Raspberry Pi's own build, run in a root of its architecture"
@@ -41,11 +41,16 @@ usage() {
     exit 2
 }
 
-# Configure's output is kept out of the way, unless it fails.
+# Configure's output is kept out of the way, unless it fails. The test command requires every
+# tool of its tests (configure fails without one); elsewhere a test whose tool is missing is left
+# out, and configure says so.
+configure_options=()
 build() {
     local log
     log=$(mktemp)
-    cmake --preset "$1" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; return 1; }
+    cmake --preset "$1" "${configure_options[@]}" >"$log" 2>&1 \
+        || { cat "$log" >&2; rm -f "$log"; return 1; }
+    grep -h '^-- Its tests are left out' "$log" >&2 || true
     rm -f "$log"
     cmake --build --preset "$1"
 }
@@ -206,6 +211,7 @@ native_checks() {
 }
 
 packages=packaging/debian-packages.txt
+unit_packages=packaging/debian-packages-unit.txt
 test_packages=packaging/debian-packages-test.txt
 cross_packages=packaging/debian-packages-cross.txt
 windows_packages=packaging/debian-packages-windows.txt
@@ -214,11 +220,17 @@ release_packages_list=packaging/debian-packages-release.txt
 [ $# -eq 1 ] || usage
 case "$1" in
 run) install_missing_packages "$packages" && run_program ;;
-unit) install_missing_packages "$packages" "$test_packages" && generate_test_locales \
-    && build dev && ctest --preset unit ;;
+unit) install_missing_packages "$packages" "$unit_packages" && build dev && ctest --preset unit ;;
 help) help ;;
-test) ask_for_root_once && release_packages && generate_test_locales && run_tests ;;
-test-release) release_packages && generate_test_locales && release_legs && leg_table_and_failures && exit "$legs_failed" ;;
+test)
+    configure_options=(-DSKARVEL_REQUIRE_ALL_TOOLS=ON)
+    ask_for_root_once && release_packages && generate_test_locales && run_tests
+    ;;
+test-release)
+    configure_options=(-DSKARVEL_REQUIRE_ALL_TOOLS=ON)
+    release_packages && generate_test_locales && release_legs && leg_table_and_failures \
+        && exit "$legs_failed"
+    ;;
 test-native) native_checks ;;
 windows)
     if [ "$this_release" = "$windows_release" ]; then
