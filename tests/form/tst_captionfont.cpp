@@ -80,10 +80,16 @@ void TestCaptionFont::standInHasTheDrawnWidths()
     Form1 form;
     const QStringList sameWidths {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
                                   "Arial"};
+    // Where no face of those widths is installed and the suite expects one, the machine lacks a
+    // package the program depends on, which the message names.
+    const QString missing = noneInstalled
+        ? QString()
+        : QStringLiteral(" (no face with the widths of Liberation Sans: "
+                         "sudo apt-get install fonts-liberation)");
     for (const QWidget *control : form.findChildren<QWidget *>()) {
         const QString family = QFontInfo(control->font()).family();
         QVERIFY2(sameWidths.contains(family) != noneInstalled,
-                 qPrintable(control->objectName() + ": " + family));
+                 qPrintable(control->objectName() + ": " + family + missing));
     }
 }
 

@@ -21,6 +21,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
+import fresh_root
 import project
 import signing
 import support
@@ -53,10 +54,13 @@ def setUpModule():
         DIST[name], SAID[name] = make_release(SCRATCH / folder, zone, locale, umask)
 
 
-def release_command(clone, zone, locale, umask, **env):
-    """The release command in a clone of this commit, as a maintainer runs it."""
+def release_command(clone, zone, locale, umask, prepare=None, **env):
+    """The release command in a clone of this commit, as a maintainer runs it, after prepare
+    (the clone) where given."""
     clone.parent.mkdir(parents=True)
     subprocess.run(["git", "clone", "--quiet", str(SOURCE), str(clone)], check=True)
+    if prepare:
+        prepare(clone)
     env = {**KEY.env, **CERTIFICATE.env, "TZ": zone, "LANG": locale, "LC_ALL": locale, **env}
     result = subprocess.run(["bash", "-c", f"umask {umask:03o} && exec scripts/dev.sh release"],
                             cwd=clone, env=env, capture_output=True, text=True, timeout=3600,
@@ -64,8 +68,8 @@ def release_command(clone, zone, locale, umask, **env):
     return result.returncode, result.stdout + result.stderr
 
 
-def make_release(clone, zone, locale, umask):
-    status, said = release_command(clone, zone, locale, umask)
+def make_release(clone, zone, locale, umask, prepare=None):
+    status, said = release_command(clone, zone, locale, umask, prepare)
     if status != 0:
         raise AssertionError(f"scripts/dev.sh release failed in {clone}:\n{said[-6000:]}")
     # What the builders leave in their clones is theirs; only dist/ is compared.
@@ -183,6 +187,59 @@ class BuildersFoldersTest(unittest.TestCase):
                     found = [folder for folder, forms in needles.items()
                              if any(form in data for form in forms)]
                     self.assertEqual(found, [], f"making {name}: {shipped} names them")
+
+
+def next_version():
+    """The version after this one, as users see it: the minor one raised by one."""
+    major, minor = DISPLAY_VERSION.split(".")
+    return f"{major}.{int(minor) + 1:02d}"
+
+
+def raise_version(clone):
+    """The next version made as its maintainer makes it: one command, then a commit."""
+    run(clone / "scripts/new-version.sh", next_version(), "The next version, for the upgrade test.",
+        cwd=clone, check=True)
+    run("git", "-c", "user.name=Skarvel test", "-c", "user.email=test@skarvel.invalid", "commit",
+        "--quiet", "--all", "--message", f"Skarvel {next_version()}", cwd=clone, check=True)
+
+
+class UpgradeTest(unittest.TestCase):
+    """apt upgrade on a fresh system of this machine's release, from this release's repository
+    to that of the next version made in one step with scripts/new-version.sh."""
+
+    def serve(self, root, dist):
+        fresh_root.run([*fresh_root.AS_ROOT, "rm", "-rf", str(root / "srv/apt")])
+        fresh_root.run([*fresh_root.AS_ROOT, "cp", "-r", str(dist / "apt"), str(root / "srv/apt")])
+        fresh_root.run([*fresh_root.AS_ROOT, "chmod", "-R", "a+rX", str(root / "srv/apt")])
+
+    def installed(self, root):
+        return fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}", "skarvel")
+
+    def test_apt_upgrades_to_the_next_version(self):
+        if not fresh_root.can_act_as_root():
+            self.fail("the upgrade test needs root or sudo rights, for chroot and mount")
+        next_dist, _ = make_release(SCRATCH / "next/skarvel", "UTC", "C.UTF-8", 0o022,
+                                    prepare=raise_version)
+        number = SUITES[fresh_root.SUITE][0]
+        source = SCRATCH / "skarvel.list"
+        source.write_text("deb [signed-by=/usr/share/keyrings/skarvel-archive-keyring.gpg] "
+                          f"file:/srv/apt {fresh_root.SUITE} main\n")
+        with fresh_root.fresh_root() as root:
+            fresh_root.copy_into(root, DIST["a"] / "apt/skarvel-archive-keyring.gpg",
+                                 "usr/share/keyrings/skarvel-archive-keyring.gpg")
+            fresh_root.copy_into(root, source, "etc/apt/sources.list.d/skarvel.list")
+            self.serve(root, DIST["a"])
+            fresh_root.apt_get(root, "update")
+            fresh_root.apt_get(root, "install", "--no-install-recommends", "skarvel")
+            self.assertEqual(self.installed(root), f"{VERSION}-1~deb{number}")
+            self.serve(root, next_dist)
+            fresh_root.apt_get(root, "update")
+            fresh_root.apt_get(root, "upgrade")
+            raised = re.search(r"^    VERSION (\S+)$",
+                               (SCRATCH / "next/skarvel/CMakeLists.txt").read_text(), re.M)
+            self.assertEqual(self.installed(root), f"{raised.group(1)}-1~deb{number}")
+            verified = fresh_root.attempt(root, "dpkg", "--verify", "skarvel")
+            self.assertEqual(verified, (0, ""))
 
 
 class SignatureTest(unittest.TestCase):
