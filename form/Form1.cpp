@@ -63,7 +63,7 @@ bool Form1::event(QEvent *event)
         QMetaObject::invokeMethod(this, &Form1::makeControls, Qt::QueuedConnection);
     // A warning up goes with the window, so that it never comes to lie over the controls.
     if (event->type() == QEvent::Move && warning && warning->isVisible())
-        placeBesideWindow(warning);
+        WarningPlacement::placeBesideWindow(warning);
     // The window has one size, its layout's. The title bar that Qt draws on a Wayland compositor
     // without title bars of its own offers to maximize any window, and a compositor may grant
     // it, leaving the controls in a corner of a screenful of empty grey: the window is put back
@@ -126,9 +126,9 @@ void Form1::createControls()
 
 void Form1::refuseCutInsertions(QLineEdit *box, const QString &name)
 {
-    box->setMaxLength(boxCapacity + 1);
+    box->setMaxLength(WholeInsertions::capacity + 1);
     const auto refused = [this, box, name] {
-        showWarning(WarningText::overfilled(name, boxCapacity), box, false);
+        showWarning(WarningText::overfilled(name, WholeInsertions::capacity), box, false);
     };
     box->setValidator(new WholeInsertions(refused, box));
 }
@@ -192,7 +192,8 @@ void Form1::Command1_Click()
     const QString frequency = Text1->text();
     const QByteArray frequencyUtf8 = frequency.toUtf8();
     const LocaleSpelling locale {QLocale()};
-    const Dipole::Length length = Dipole::dipoleLength(utf8View(frequencyUtf8), locale.spelling());
+    const Dipole::Length length
+        = Dipole::dipoleLength(LocaleSpelling::utf8View(frequencyUtf8), locale.spelling());
     // What the box shows must be the number that is calculated with.
     if (length.failure != Dipole::Failure::NotANumber
         && !ReadingOrder::drawsInReadingOrder(frequency, Text1->font())) {
@@ -225,7 +226,7 @@ void Form1::announceLength()
 void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRetyping)
 {
     if (!warning) {
-        warning = new Warning(tr("Skarvel"), this);
+        warning = new WarningPlacement::Warning(tr("Skarvel"), this);
         // The message quotes what the user typed, which must never be read as markup.
         warning->setTextFormat(Qt::PlainText);
         warning->setAttribute(Qt::WA_DeleteOnClose);
@@ -248,7 +249,7 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
     warning->setText(QChar(0x200E) + text);
     // A box already up takes the size of its new text, and the window may have moved.
     if (warning->isVisible())
-        placeBesideWindow(warning);
+        WarningPlacement::placeBesideWindow(warning);
     warning->show();
     warning->raise();
     // The warning does not take the focus: the text to retype stays selected in its box, where

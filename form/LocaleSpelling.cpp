@@ -3,7 +3,7 @@
 
 #include <QString>
 
-QLocale numbersLocale()
+QLocale LocaleSpelling::numbersLocale()
 {
     const QLocale locale;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
@@ -18,7 +18,7 @@ QLocale numbersLocale()
     return locale;
 }
 
-QByteArray groupingMark(const QLocale &locale, QLocale::Language numbersLanguage)
+QByteArray LocaleSpelling::groupingMark(const QLocale &locale, QLocale::Language numbersLanguage)
 {
     const QString point = QStringLiteral(".");
     if (locale.groupSeparator() != point && locale.decimalPoint() == QStringLiteral(",")

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <utility>
 
+namespace WarningPlacement {
+
 namespace {
 
 // How much of the controls a box at this place would hide, in square pixels: first of those a
@@ -146,3 +148,5 @@ void Warning::showEvent(QShowEvent *event)
     QMessageBox::showEvent(event);
     placeBesideWindow(this);
 }
+
+} // namespace WarningPlacement

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace WarningPlacement {
+
 // A control of the window, as the warning may hide it.
 struct Control {
     QRect place;     // on the screen
@@ -45,3 +47,5 @@ protected:
     // Shown, the box has the size its text needs, and is not yet on the screen.
     void showEvent(QShowEvent *event) override;
 };
+
+} // namespace WarningPlacement

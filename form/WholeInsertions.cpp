@@ -3,7 +3,7 @@
 
 QValidator::State WholeInsertions::validate(QString &text, int & /*position*/) const
 {
-    if (text.size() <= boxCapacity)
+    if (text.size() <= capacity)
         return Acceptable;
     QMetaObject::invokeMethod(parent(), m_refused, Qt::QueuedConnection);
     return Invalid;

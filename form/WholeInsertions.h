@@ -7,15 +7,16 @@
 #include <functional>
 #include <utility>
 
-// A box holds as many characters as a line edit usually does. A line edit cuts an insertion to
-// what fits and says nothing, so a paste of "14.2", 32,766 zeros and "e3" would leave 14.2 MHz
-// in the box. The box is given room for one character more instead, and a text that uses it is
-// refused: the edit is undone whole and the refusal reported, so nothing is ever cut.
-constexpr int boxCapacity = 32767;
-
 class WholeInsertions : public QValidator
 {
 public:
+    // A box holds as many characters as a line edit usually does. A line edit cuts an insertion
+    // to what fits and says nothing, so a paste of "14.2", 32,766 zeros and "e3" would leave
+    // 14.2 MHz in the box. The box is given room for one character more instead, and a text
+    // that uses it is refused: the edit is undone whole and the refusal reported, so nothing is
+    // ever cut.
+    static constexpr int capacity = 32767;
+
     WholeInsertions(std::function<void()> refused, QObject *parent)
         : QValidator(parent), m_refused(std::move(refused))
     { }

@@ -92,7 +92,7 @@ void TestLocaleSpelling::groupingMark()
     QFETCH(QLocale, locale);
     QFETCH(QString, mark);
 
-    QCOMPARE(QString::fromUtf8(::groupingMark(locale, locale.language())), mark);
+    QCOMPARE(QString::fromUtf8(LocaleSpelling::groupingMark(locale, locale.language())), mark);
 }
 
 void TestLocaleSpelling::numbersLocaleFollowsTheVariablesOfNumbers_data()
@@ -136,7 +136,7 @@ void TestLocaleSpelling::numbersLocaleFollowsTheVariablesOfNumbers()
     for (int i = 0; i < 3; ++i)
         qputenv(names[i], values[i].toUtf8());
     QLocale::setDefault(QLocale::system());
-    const QString name = numbersLocale().name();
+    const QString name = LocaleSpelling::numbersLocale().name();
     for (int i = 0; i < 3; ++i)
         qputenv(names[i], saved[i]);
     QCOMPARE(name, numbers);

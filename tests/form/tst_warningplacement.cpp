@@ -88,7 +88,8 @@ void TestWarningPlacement::besideFrame()
     QFETCH(QRect, frame);
     QFETCH(QPoint, place);
 
-    QCOMPARE(::besideFrame(frame, QSize(300, 120), QRect(0, 0, 1000, 800), {}), place);
+    QCOMPARE(WarningPlacement::besideFrame(frame, QSize(300, 120), QRect(0, 0, 1000, 800), {}),
+             place);
 }
 
 void TestWarningPlacement::noSideHasRoom_data()
@@ -114,13 +115,13 @@ void TestWarningPlacement::noSideHasRoom()
     QFETCH(QSize, size);
 
     const QPoint client = frame.topLeft() + QPoint(1, 30);
-    std::vector<Control> controls;
+    std::vector<WarningPlacement::Control> controls;
     for (const auto &[left, top, width, height, acted] :
          {std::tuple(24, 8, 89, 17, false), std::tuple(24, 24, 89, 25, true),
           std::tuple(152, 16, 57, 25, true), std::tuple(24, 64, 121, 17, false),
           std::tuple(24, 80, 89, 25, true)})
         controls.push_back({QRect(client + QPoint(left, top), QSize(width, height)), acted});
-    const QRect box(::besideFrame(frame, size, screen, controls), size);
+    const QRect box(WarningPlacement::besideFrame(frame, size, screen, controls), size);
     if (size.width() <= screen.width())
         QVERIFY2(screen.contains(box), qPrintable(QString("%1,%2").arg(box.x()).arg(box.y())));
     // Some place on the screen hides none of them where the screen has room beside them.
@@ -128,15 +129,16 @@ void TestWarningPlacement::noSideHasRoom()
     for (int y = screen.top(); y + size.height() <= screen.bottom() + 1; y += 4) {
         for (int x = screen.left(); x + size.width() <= screen.right() + 1; x += 4) {
             const QRect place(QPoint(x, y), size);
-            anyPlaceFree
-                = anyPlaceFree || std::ranges::none_of(controls, [&](const Control &control) {
-                      return control.takesInput && place.intersects(control.place);
-                  });
+            anyPlaceFree = anyPlaceFree
+                || std::ranges::none_of(controls, [&](const WarningPlacement::Control &control) {
+                               return control.takesInput && place.intersects(control.place);
+                           });
         }
     }
-    const bool hidesAny = std::ranges::any_of(controls, [&](const Control &control) {
-        return control.takesInput && box.intersects(control.place);
-    });
+    const bool hidesAny
+        = std::ranges::any_of(controls, [&](const WarningPlacement::Control &control) {
+              return control.takesInput && box.intersects(control.place);
+          });
     QVERIFY(!anyPlaceFree || !hidesAny);
 }
 
