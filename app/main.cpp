@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "StartFailure.h"
 #include "form/Form1.h"
 #include "version.h"
 
@@ -6,7 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    StartFailure::holdPlatformMessages();
     QApplication app(argc, argv);
+    StartFailure::platformStarted();
     QApplication::setApplicationName(QStringLiteral(SKARVEL_NAME));
     QApplication::setApplicationVersion(QStringLiteral(SKARVEL_DISPLAY_VERSION));
     QApplication::setOrganizationName(QStringLiteral(SKARVEL_COMPANY));

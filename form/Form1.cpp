@@ -5,6 +5,7 @@
 #include "form/CaptionFont.h"
 #include "form/DipoleLength.h"
 #include "form/LocaleSpelling.h"
+#include "form/PasteGuard.h"
 #include "form/ReadingOrder.h"
 #include "form/ResultBox.h"
 #include "form/WarningPlacement.h"
@@ -122,6 +123,8 @@ void Form1::createControls()
     Command1->setAutoDefault(true);
     refuseCutInsertions(Text1, tr("The frequency box"));
     refuseCutInsertions(Text2, tr("The result box"));
+    Text1->installEventFilter(new PasteGuard(Text1));
+    Text2->installEventFilter(new PasteGuard(Text2));
 }
 
 void Form1::refuseCutInsertions(QLineEdit *box, const QString &name)

@@ -303,6 +303,21 @@ class PersonTest(unittest.TestCase):
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
 
+    def test_a_paste_with_no_text_leaves_the_box_as_it_was(self):
+        """A web page's HTML alone on the clipboard: Ctrl+A, Ctrl+V in the frequency box pastes
+        nothing over the selection, and a middle click with it alone in the primary selection
+        pastes nothing either; the frequency stays 7, and Calculate gives its length."""
+        self.app.set_box("Text1", "7")
+        DESKTOP.offer_clipboard("<b>14</b>", target="text/html")
+        self.app.click("Text1")
+        self.app.key("ctrl+a", "ctrl+v")
+        self.app.key("End")
+        DESKTOP.offer_clipboard("<b>14</b>", target="text/html", selection="primary")
+        self.app.click("Text1", button=2)
+        self.app.click("Command1")
+        self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")
+        self.assertEqual(self.app.read_box("Text1", "7"), "7")
+
     def test_closing_through_the_window_manager_ends_the_program(self):
         DESKTOP.run("xdotool", "windowactivate", "--sync", self.app.window)
         self.app.key("alt+F4")  # the window manager sends WM_DELETE_WINDOW

@@ -174,10 +174,12 @@ class Desktop:
     def clipboard(self):
         return self.run("xclip", "-o", "-selection", "clipboard", check=False)
 
-    def offer_clipboard(self, text):
-        """Puts text on the clipboard as another program would; xclip serves it from the
-        background, so its output must not be waited for."""
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(),
+    def offer_clipboard(self, text, target=None, selection="clipboard"):
+        """Puts text on the clipboard (or the primary selection) as another program would, as
+        plain text or only as the type named (text/html); xclip serves it from the background,
+        so its output must not be waited for."""
+        typed = ["-t", target] if target else []
+        subprocess.run(["xclip", "-selection", selection, "-i", *typed], input=text.encode(),
                        env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True, timeout=20)
 

@@ -140,10 +140,10 @@ class Skarvel:
         return (self.origin[0] + left * scale, self.origin[1] + top * scale, width * scale,
                 height * scale)
 
-    def click(self, control, scale=None):
+    def click(self, control, scale=None, button=1):
         left, top, width, height = self.control_geometry(control, scale)
         x, y = left + width // 2, top + height // 2
-        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
 
     def park_mouse(self):
         self.desktop.run("xdotool", "mousemove", "0", "0")
