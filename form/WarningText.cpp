@@ -152,6 +152,29 @@ QString WarningText::explanation(const Dipole::Length &length, const QString &fr
     return {};
 }
 
+// Each kind of direction character once, in the order they first come, with how many there are
+// where there are more than one: a pasted text may hold thousands of one mark, and a warning
+// that named each would not fit on the screen.
+QStringList WarningText::eachKindOnce(const QStringList &characters)
+{
+    QStringList kinds;
+    QList<int> counts;
+    for (const QString &character : characters) {
+        const qsizetype kind = kinds.indexOf(character);
+        if (kind < 0) {
+            kinds << character;
+            counts << 1;
+        } else {
+            ++counts[kind];
+        }
+    }
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (counts.at(i) > 1)
+            kinds[i] = tr("%1 (%2 of them)").arg(kinds.at(i), QLocale().toString(counts.at(i)));
+    }
+    return kinds;
+}
+
 QString WarningText::misdrawn(const QString &frequencyText)
 {
     const QString frequency = quoted(frequencyText);
@@ -165,7 +188,7 @@ QString WarningText::misdrawn(const QString &frequencyText)
             .arg(frequency, characters.front());
     return tr("%1 is not drawn in the order it is read: the characters %2 in it change "
               "the direction of what follows them. Type the frequency without them.")
-        .arg(frequency, characters.join(QStringLiteral(", ")));
+        .arg(frequency, eachKindOnce(characters).join(QStringLiteral(", ")));
 }
 
 QString WarningText::overfilled(const QString &box, int capacity)

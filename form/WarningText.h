@@ -27,4 +27,7 @@ public:
     // A text set in a sentence so that it keeps its own direction there and lends none to the
     // sentence.
     static QString isolated(const QString &text);
+
+private:
+    static QStringList eachKindOnce(const QStringList &characters);
 };

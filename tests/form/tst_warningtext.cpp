@@ -19,6 +19,8 @@ private slots:
     void warningReadsLeftToRight();
     void hostilePastes_data();
     void hostilePastes();
+    void misdrawnNamesEachMarkOnce_data();
+    void misdrawnNamesEachMarkOnce();
 };
 
 void TestWarningText::initTestCase()
@@ -251,6 +253,40 @@ void TestWarningText::hostilePastes()
         QCOMPARE(text.count(QChar(0x2068)), text.count(QChar(0x2069)));
         QVERIFY(warning->text().size() < 200);
     }
+}
+
+void TestWarningText::misdrawnNamesEachMarkOnce_data()
+{
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("named");
+
+    const QChar override(0x202E);
+    const QChar embedding(0x202B);
+    QTest::newRow("one override") << QString(override) + "41"
+                                  << "the character U+202E in it";
+    QTest::newRow("two overrides") << QString(2, override) + "41"
+                                   << "the characters U+202E (2 of them) in it";
+    QTest::newRow("5,000 overrides") << QString(5000, override) + "41"
+                                     << "the characters U+202E (5,000 of them) in it";
+    QTest::newRow("two kinds, in the order they come") << QString(3, embedding) + QString(override)
+            + "41" + QString(embedding) << "the characters U+202B (4 of them), U+202E in it";
+}
+
+// However many marks a pasted text holds, the warning names each kind once, and fits the screen.
+void TestWarningText::misdrawnNamesEachMarkOnce()
+{
+    QFETCH(QString, frequency);
+    QFETCH(QString, named);
+
+    ShownForm shown;
+    shown.calculate(frequency);
+    QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
+    const QString text = shown.warning()->text();
+    QVERIFY2(text.contains(named), qPrintable(text));
+    QVERIFY2(text.size() < 300, qPrintable(text));
+    const QRect screen = shown.warning()->screen()->availableGeometry();
+    QVERIFY(shown.warning()->frameGeometry().height() <= screen.height());
+    QVERIFY(shown.warning()->frameGeometry().width() <= screen.width());
 }
 
 QTEST_MAIN(TestWarningText)
