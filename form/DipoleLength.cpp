@@ -66,42 +66,6 @@ void appendUtf8(std::string &text, char32_t c)
     }
 }
 
-// What a text shows as nothing: Unicode's default-ignorable code points (DerivedCoreProperties,
-// Unicode 15.1), the bidirectional marks, embeddings and isolates among them. A number copied
-// from right-to-left text carries left-to-right and right-to-left marks; Persian typing puts
-// zero-width non-joiners between words; a web page hides soft hyphens and word joiners.
-bool isIgnorable(char32_t c)
-{
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr std::array<Range, 17> ignorable {{
-        {0x00AD, 0x00AD},
-        {0x034F, 0x034F},
-        {0x061C, 0x061C},
-        {0x115F, 0x1160},
-        {0x17B4, 0x17B5},
-        {0x180B, 0x180F},
-        {0x200B, 0x200F},
-        {0x202A, 0x202E},
-        {0x2060, 0x206F},
-        {0x3164, 0x3164},
-        {0xFE00, 0xFE0F},
-        {0xFEFF, 0xFEFF},
-        {0xFFA0, 0xFFA0},
-        {0xFFF0, 0xFFF8},
-        {0x1BCA0, 0x1BCA3},
-        {0x1D173, 0x1D17A},
-        {0xE0000, 0xE0FFF},
-    }};
-    // A loop, not a ranges algorithm: the fuzz build's libc++ on Debian 12 has none yet.
-    for (const Range &range : ignorable) {
-        if (c >= range.first && c <= range.last)
-            return true;
-    }
-    return false;
-}
-
 // What the box shows as a blank or as nothing: ASCII white space, the line breaks, Unicode's space
 // separators, and every character a text shows as nothing. A number pasted from a web page or a
 // document often carries a no-break or narrow no-break space that looks like any other, or a
@@ -317,6 +281,38 @@ double nearestDouble(std::string_view text, std::errc &error)
 }
 
 } // namespace
+
+bool isIgnorable(char32_t c)
+{
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr std::array<Range, 17> ignorable {{
+        {0x00AD, 0x00AD},
+        {0x034F, 0x034F},
+        {0x061C, 0x061C},
+        {0x115F, 0x1160},
+        {0x17B4, 0x17B5},
+        {0x180B, 0x180F},
+        {0x200B, 0x200F},
+        {0x202A, 0x202E},
+        {0x2060, 0x206F},
+        {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},
+        {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFF8},
+        {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    }};
+    // A loop, not a ranges algorithm: the fuzz build's libc++ on Debian 12 has none yet.
+    for (const Range &range : ignorable) {
+        if (c >= range.first && c <= range.last)
+            return true;
+    }
+    return false;
+}
 
 int decimalDigitValue(char32_t c)
 {

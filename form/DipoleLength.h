@@ -68,6 +68,13 @@ std::string formatNumber(double value, const NumberSpelling &spelling);
 // The value of a decimal digit of any script Unicode 15.1 knows, 0 to 9; -1 for anything else.
 int decimalDigitValue(char32_t c);
 
+// What a text shows as nothing: Unicode's default-ignorable code points (DerivedCoreProperties,
+// Unicode 15.1), the bidirectional marks, embeddings and isolates among them. A number copied
+// from right-to-left text carries left-to-right and right-to-left marks; Persian typing puts
+// zero-width non-joiners between words; a web page hides soft hyphens and word joiners. Around
+// a number they are blanks; the box draws nothing of them.
+bool isIgnorable(char32_t c);
+
 // Frequency text in, length text or the reason there is none out.
 Length dipoleLength(std::string_view frequencyText, const NumberSpelling &spelling);
 

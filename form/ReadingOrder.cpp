@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "form/ReadingOrder.h"
 
+#include "form/DipoleLength.h"
+
 #include <QFont>
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -73,13 +75,26 @@ bool isExponentMark(QChar c)
     return c == QLatin1Char('e') || c == QLatin1Char('E');
 }
 
+// The character at a place of the text, whatever plane it is of.
+char32_t characterAt(const QString &text, qsizetype index)
+{
+    const QChar c = text.at(index);
+    if (c.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(index + 1));
+    return c.unicode();
+}
+
 std::vector<Shown> shownCharacters(const QString &text)
 {
     std::vector<Shown> shown;
     Part part = Part::Sign;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (isFormat(c) || c.isSpace() || c.isLowSurrogate())
+        // Blanks draw nothing to read: the spaces, and every character a text shows as nothing,
+        // of whatever plane (a variation selector, a tag, a grapheme joiner), as the computing
+        // step takes them; a mark that draws nothing shares its neighbour's place.
+        if (isFormat(c) || c.isSpace() || c.isLowSurrogate()
+            || Dipole::isIgnorable(characterAt(text, i)))
             continue;
         if ((part == Part::Sign || part == Part::ExponentSign) && !isSign(c))
             part = part == Part::Sign ? Part::Mantissa : Part::Exponent;
@@ -106,7 +121,7 @@ qreal drawnAt(const QTextLine &line, const QString &text, qsizetype index)
 
 QChar::Direction directionOf(const QString &text, const Shown &character)
 {
-    return QChar::direction(text.at(character.index).unicode());
+    return QChar::direction(characterAt(text, character.index));
 }
 
 bool leftToRight(const std::vector<qreal> &lefts)

@@ -11,6 +11,8 @@ private slots:
     void cleanup();
     void frequencyIsCalculatedAsDrawn_data();
     void frequencyIsCalculatedAsDrawn();
+    void marksThatDrawNothingAreBlanks_data();
+    void marksThatDrawNothingAreBlanks();
 };
 
 void TestReadingOrder::initTestCase()
@@ -94,6 +96,52 @@ void TestReadingOrder::frequencyIsCalculatedAsDrawn()
                      qPrintable(shown.warning()->text()));
         }
     }
+}
+
+void TestReadingOrder::marksThatDrawNothingAreBlanks_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QString>("frequency");
+
+    // Characters a text shows as nothing, of the first plane and beyond it, spacing and not.
+    const QList<std::pair<const char *, QString>> marks {
+        {"tag digit one U+E0031", QString::fromUcs4(U"\U000E0031")},
+        {"variation selector 17 U+E0100", QString::fromUcs4(U"\U000E0100")},
+        {"variation selector 16 U+FE0F", QString(QChar(0xFE0F))},
+        {"variation selectors 16 and 15", QString(QChar(0xFE0F)) + QChar(0xFE0E)},
+        {"combining grapheme joiner U+034F", QString(QChar(0x034F))},
+        {"Mongolian free variation selector U+180B", QString(QChar(0x180B))},
+        {"Khmer inherent vowel U+17B4", QString(QChar(0x17B4))},
+        {"zero-width space U+200B", QString(QChar(0x200B))},
+    };
+    for (const auto &[window, direction] : {std::pair("left-to-right", Qt::LeftToRight),
+                                            std::pair("right-to-left", Qt::RightToLeft)}) {
+        for (const auto &[name, mark] : marks) {
+            for (const auto &[where, frequency] :
+                 {std::pair("before", mark + "14"), std::pair("after", "14" + mark),
+                  std::pair("on both sides", mark + "14" + mark),
+                  std::pair("doubled before", mark + mark + "14"),
+                  std::pair("doubled after", "14" + mark + mark)}) {
+                QTest::newRow(qPrintable(QString("%1 window, %2 %3").arg(window, name, where)))
+                    << direction << frequency;
+            }
+        }
+    }
+}
+
+// The box draws 14 in order with any of these beside it: they are blanks, as the computing step
+// takes them, not characters drawn out of order.
+void TestReadingOrder::marksThatDrawNothingAreBlanks()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QString, frequency);
+
+    QApplication::setLayoutDirection(direction);
+    ShownForm shown;
+    shown.text1()->setText(frequency);
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    QVERIFY2(!shown.warning(), qPrintable(shown.warning() ? shown.warning()->text() : QString()));
+    QCOMPARE(shown.text2()->text(), "33.42857142857143");
 }
 
 QTEST_MAIN(TestReadingOrder)
