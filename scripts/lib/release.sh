@@ -50,6 +50,16 @@ release_files() {
     rm -rf "$release_work/tree"
 }
 
+# Debian's build flags map the build folder out of every binary (-ffile-prefix-map), but only
+# where its path holds nothing but [-+:.0-9a-zA-Z~/_]: a package built in a clone in "My
+# Projects" would carry that folder, and differ from one made anywhere else. Packages are built
+# in a temporary folder of a plain path instead.
+plain_build_folder() {
+    local parent=${TMPDIR:-/tmp}
+    [[ $parent =~ ^[-+:.0-9a-zA-Z~/_]+$ ]] || parent=/tmp
+    mktemp -d "$parent/skarvel-debian-XXXXXX"
+}
+
 # A package for each architecture the test command builds and tests on this release. Its version
 # carries the release (1.0.0.0-1~deb12): each suite of the repository has its own build, and a
 # system upgraded to the next Debian release upgrades to that release's build.
@@ -58,7 +68,7 @@ release_debian_packages() {
     number=$(cut -d. -f1 /etc/debian_version)
     for architecture in "$(dpkg --print-architecture)" "${foreign_architectures[@]}"; do
         say_release "Debian $number $architecture package"
-        copy=$(mktemp -d "$PWD/$release_work/debian-XXXXXX")
+        copy=$(plain_build_folder)
         cp -a "$tree" "$copy/skarvel"
         sed -i "1s/^skarvel (\([^)]*\)) [a-z-]*;/skarvel (\1~deb$number) $this_release;/" \
             "$copy/skarvel/debian/changelog"

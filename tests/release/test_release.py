@@ -157,18 +157,19 @@ def shipped_files(dist, into):
     control files, each file of the Windows zip, and the rest as they are (the installer's
     payload is the zip's files, compressed)."""
     for path in sorted(p for p in dist.rglob("*") if p.is_file()):
+        relative = path.relative_to(dist).as_posix()
         if path.suffix == ".deb":
-            unpacked = into / path.name
+            unpacked = into / relative
             run("dpkg-deb", "-R", path, unpacked, check=True)
             yield from ((f"{path.name}:{p.relative_to(unpacked)}", p)
                         for p in sorted(unpacked.rglob("*")) if p.is_file() and not p.is_symlink())
         elif path.suffix == ".zip":
             with zipfile.ZipFile(path) as packed:
-                packed.extractall(into / path.name)
-            yield from ((f"{path.name}:{p.relative_to(into / path.name)}", p)
-                        for p in sorted((into / path.name).rglob("*")) if p.is_file())
+                packed.extractall(into / relative)
+            yield from ((f"{path.name}:{p.relative_to(into / relative)}", p)
+                        for p in sorted((into / relative).rglob("*")) if p.is_file())
         else:
-            yield path.relative_to(dist).as_posix(), path
+            yield relative, path
 
 
 class BuildersFoldersTest(unittest.TestCase):
@@ -326,7 +327,7 @@ class FailedReleaseTest(unittest.TestCase):
         status, said = release_command(clone, "UTC", "C.UTF-8", 0o022,
                                        SKARVEL_AUTHENTICODE_KEY=str(wrong_key))
         self.assertNotEqual(status, 0, said[-3000:])
-        self.assertIn("release: Windows zip and installer", said)
+        self.assertRegex(said, r"(?m)^release: (\(Debian trixie\) )?Windows zip and installer$")
         self.assertFalse((clone / "dist").exists(), "a failed release left a dist/")
         # A line of the key's body, which no file but the key itself holds.
         secret = wrong_key.read_text().splitlines()[10]
