@@ -168,6 +168,28 @@ bool inOrder(std::map<Part, std::vector<qreal>> &drawn)
     return atAnEnd(drawn[Part::Sign], first, last);
 }
 
+// Whether the number is written right to left: every digit of its mantissa (or, where it has
+// none, of its exponent) is of a script written so, Adlam's or N'Ko's (of bidi class R), whose
+// readers read a number from the right as they write it, its exponent to the left of its
+// mantissa. Digits of every other script, Arabic-Indic among them, are read left to right.
+bool writtenRightToLeft(const QString &text, const std::vector<Shown> &shown)
+{
+    for (const Part part : {Part::Mantissa, Part::Exponent}) {
+        bool any = false;
+        bool all = true;
+        for (const Shown &character : shown) {
+            const char32_t c = characterAt(text, character.index);
+            if (character.part != part || Dipole::decimalDigitValue(c) < 0)
+                continue;
+            any = true;
+            all = all && QChar::direction(c) == QChar::DirR;
+        }
+        if (any)
+            return all;
+    }
+    return false;
+}
+
 } // namespace
 
 qsizetype signLength(const QString &text)
@@ -202,6 +224,8 @@ bool drawsInReadingOrder(const QString &text, const QFont &font)
         const qsizetype next = a.index + (text.at(a.index).isHighSurrogate() ? 2 : 1);
         return b.index == next && a.part == b.part && directionOf(text, a) == directionOf(text, b);
     };
+    // A number written right to left is read as its mirror image is read left to right.
+    const qreal reading = writtenRightToLeft(text, shown) ? -1 : 1;
     std::map<Part, std::vector<qreal>> drawn;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const bool runStarts = i == 0 || !sameRun(i - 1);
@@ -210,7 +234,7 @@ bool drawsInReadingOrder(const QString &text, const QFont &font)
             continue;
         const qreal left = drawnAt(line, text, shown[i].index);
         if (!std::isinf(left))
-            drawn[shown[i].part].push_back(left);
+            drawn[shown[i].part].push_back(reading * left);
     }
     return inOrder(drawn);
 }

@@ -180,7 +180,8 @@ QString WarningText::misdrawn(const QString &frequencyText)
     const QString frequency = quoted(frequencyText);
     const QStringList characters = ReadingOrder::directionCharacters(frequencyText);
     if (characters.isEmpty())
-        return tr("%1 is not drawn in the order it is read: type the frequency again.")
+        return tr("%1 is not drawn in the order it is read: type the frequency again in one "
+                  "script's digits, such as 0 to 9.")
             .arg(frequency);
     if (characters.size() == 1)
         return tr("%1 is not drawn in the order it is read: the character %2 in it changes "

@@ -13,6 +13,8 @@ private slots:
     void frequencyIsCalculatedAsDrawn();
     void marksThatDrawNothingAreBlanks_data();
     void marksThatDrawNothingAreBlanks();
+    void rightToLeftDigitsReadAsWritten_data();
+    void rightToLeftDigitsReadAsWritten();
 };
 
 void TestReadingOrder::initTestCase()
@@ -142,6 +144,65 @@ void TestReadingOrder::marksThatDrawNothingAreBlanks()
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QVERIFY2(!shown.warning(), qPrintable(shown.warning() ? shown.warning()->text() : QString()));
     QCOMPARE(shown.text2()->text(), "33.42857142857143");
+}
+
+void TestReadingOrder::rightToLeftDigitsReadAsWritten_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<QString>("frequency");
+    QTest::addColumn<QString>("length"); // empty where the text is refused
+
+    // Adlam's and N'Ko's digits are written and read right to left: drawn so, as typed, they
+    // are calculated, with the value as typed.
+    const QString adlamOne = QString::fromUcs4(U"\U0001E951");
+    const QString adlamFour = QString::fromUcs4(U"\U0001E954");
+    const QString adlamFive = QString::fromUcs4(U"\U0001E955");
+    const QString adlam468 = QString::fromUcs4(U"\U0001E954\U0001E956\U0001E958");
+    const QString nkoFourteen = QString::fromUcs4(U"\u07C1\u07C4");
+    const QString nkoFive = QString::fromUcs4(U"\u07C5");
+    const QList<std::tuple<const char *, QString, QString>> cases {
+        {"Adlam 14", adlamOne + adlamFour, "33.42857142857143"},
+        {"Adlam 468", adlam468, "1"},
+        {"Adlam -14", "-" + adlamOne + adlamFour, "-33.42857142857143"},
+        {"Adlam 14.5", adlamOne + adlamFour + "." + adlamFive, "32.275862068965516"},
+        {"Adlam 1e1", adlamOne + "e" + adlamOne, "46.8"},
+        {"Adlam 14 after a right-to-left mark", QChar(0x200F) + adlamOne + adlamFour,
+         "33.42857142857143"},
+        {"N'Ko 14", nkoFourteen, "33.42857142857143"},
+        {"N'Ko -14.5", "-" + nkoFourteen + "." + nkoFive, "-32.275862068965516"},
+        // Drawn against the order they are read in: refused, as an override always is.
+        {"Adlam 14 overridden left to right", QChar(0x202D) + adlamOne + adlamFour, ""},
+        {"N'Ko 14 overridden right to left", QChar(0x202E) + nkoFourteen, ""},
+    };
+    for (const auto &[window, direction] : {std::pair("left-to-right", Qt::LeftToRight),
+                                            std::pair("right-to-left", Qt::RightToLeft)}) {
+        for (const auto &[name, frequency, length] : cases) {
+            QTest::newRow(qPrintable(QString("%1 window, %2").arg(window, name)))
+                << direction << frequency << length;
+        }
+    }
+}
+
+void TestReadingOrder::rightToLeftDigitsReadAsWritten()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(QString, frequency);
+    QFETCH(QString, length);
+
+    QApplication::setLayoutDirection(direction);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ShownForm shown;
+    shown.text1()->setText(frequency);
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
+    if (length.isEmpty()) {
+        QCOMPARE(shown.text2()->text(), "Text2");
+        QTRY_VERIFY(shown.warning());
+        QVERIFY2(shown.warning()->text().contains("is not drawn in the order it is read"),
+                 qPrintable(shown.warning()->text()));
+    } else {
+        QVERIFY2(!shown.warning(), qPrintable(shown.warning() ? shown.warning()->text() : ""));
+        QCOMPARE(shown.text2()->text(), length);
+    }
 }
 
 QTEST_MAIN(TestReadingOrder)

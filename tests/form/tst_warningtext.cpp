@@ -268,6 +268,10 @@ void TestWarningText::misdrawnNamesEachMarkOnce_data()
                                    << "the characters U+202E (2 of them) in it";
     QTest::newRow("5,000 overrides") << QString(5000, override) + "41"
                                      << "the characters U+202E (5,000 of them) in it";
+    // Drawn out of order with no such character: what to type instead.
+    QTest::newRow("digits of two scripts") << QString::fromUcs4(U"\U0001E951") + "4"
+                                           << "type the frequency again in one script's "
+                                              "digits, such as 0 to 9.";
     QTest::newRow("two kinds, in the order they come") << QString(3, embedding) + QString(override)
             + "41" + QString(embedding) << "the characters U+202B (4 of them), U+202E in it";
 }
@@ -279,7 +283,8 @@ void TestWarningText::misdrawnNamesEachMarkOnce()
     QFETCH(QString, named);
 
     ShownForm shown;
-    shown.calculate(frequency);
+    shown.text1()->setText(frequency);
+    QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
     const QString text = shown.warning()->text();
     QVERIFY2(text.contains(named), qPrintable(text));
