@@ -160,6 +160,7 @@ def shipped_files(dist, into):
         relative = path.relative_to(dist).as_posix()
         if path.suffix == ".deb":
             unpacked = into / relative
+            unpacked.parent.mkdir(parents=True, exist_ok=True)
             run("dpkg-deb", "-R", path, unpacked, check=True)
             yield from ((f"{path.name}:{p.relative_to(unpacked)}", p)
                         for p in sorted(unpacked.rglob("*")) if p.is_file() and not p.is_symlink())
