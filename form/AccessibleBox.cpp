@@ -8,8 +8,70 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+
+// A reader counts a text's offsets in characters; Qt's line edit, and the events it sends, in
+// UTF-16 units, two for a character beyond the first plane (𝟏𝟒 is four). Offsets are turned
+// from one into the other at the box's edge, so that no read, edit or selection splits one.
+int unitsBefore(const QString &text, int characters)
+{
+    int units = 0;
+    for (int i = 0; i < characters && units < text.size(); ++i)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return units;
+}
+
+int charactersBefore(const QString &text, int units)
+{
+    const int end = std::min<int>(units, static_cast<int>(text.size()));
+    int characters = 0;
+    for (int i = 0; i < end; ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++characters;
+    }
+    return characters;
+}
+
+// The same event, its offsets in characters of the box's text.
+std::unique_ptr<QAccessibleEvent> inCharacters(QAccessibleEvent *event, const QString &text)
+{
+    const auto characters = [&text](int units) { return charactersBefore(text, units); };
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
+        return std::make_unique<QAccessibleTextInsertEvent>(
+            event->object(), characters(inserted->changePosition()), inserted->textInserted());
+    }
+    case QAccessible::TextRemoved: {
+        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
+        return std::make_unique<QAccessibleTextRemoveEvent>(
+            event->object(), characters(removed->changePosition()), removed->textRemoved());
+    }
+    case QAccessible::TextUpdated: {
+        const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
+        return std::make_unique<QAccessibleTextUpdateEvent>(
+            event->object(), characters(updated->changePosition()), updated->textRemoved(),
+            updated->textInserted());
+    }
+    case QAccessible::TextSelectionChanged: {
+        const auto *selected = static_cast<QAccessibleTextSelectionEvent *>(event);
+        auto moved = std::make_unique<QAccessibleTextSelectionEvent>(
+            event->object(), characters(selected->selectionStart()),
+            characters(selected->selectionEnd()));
+        moved->setCursorPosition(characters(selected->cursorPosition()));
+        return moved;
+    }
+    case QAccessible::TextCaretMoved: {
+        const auto *cursor = static_cast<QAccessibleTextCursorEvent *>(event);
+        return std::make_unique<QAccessibleTextCursorEvent>(event->object(),
+                                                            characters(cursor->cursorPosition()));
+    }
+    default:
+        return nullptr;
+    }
+}
 
 // Qt selects a box's text as Tab brings the focus to it, and drops the selection as the focus
 // leaves it, each before it tells a reader where the focus went. Orca 43 says such a change as it
@@ -50,8 +112,11 @@ private:
     {
         if (instance && instance->keepsBack(event))
             return;
+        std::unique_ptr<QAccessibleEvent> converted;
+        if (const auto *box = qobject_cast<QLineEdit *>(event->object()))
+            converted = inCharacters(event, box->text());
         const QAccessible::UpdateHandler own = QAccessible::installUpdateHandler(passOn);
-        QAccessible::updateAccessibility(event);
+        QAccessible::updateAccessibility(converted ? converted.get() : event);
         QAccessible::installUpdateHandler(own);
     }
 
@@ -138,38 +203,48 @@ public:
     {
         if (startOffset > endOffset)
             return {};
-        return box()->text().mid(startOffset, endOffset - startOffset);
+        const int start = units(startOffset);
+        return box()->text().mid(start, units(endOffset) - start);
     }
 
     [[nodiscard]] int characterCount() const override
     {
-        return static_cast<int>(box()->text().size());
+        return charactersBefore(box()->text(), static_cast<int>(box()->text().size()));
     }
 
-    // AT-SPI's offset -2 stands for the cursor.
+    // AT-SPI's offset -2 stands for the cursor. Qt finds the boundaries in UTF-16 units.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                              int *endOffset) const override
     {
-        return QAccessibleTextInterface::textBeforeOffset(atCursor(offset), boundary, startOffset,
-                                                          endOffset);
+        return boundariesInCharacters(
+            QAccessibleTextInterface::textBeforeOffset(units(atCursor(offset)), boundary,
+                                                       startOffset, endOffset),
+            startOffset, endOffset);
     }
 
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                             int *endOffset) const override
     {
-        return QAccessibleTextInterface::textAfterOffset(atCursor(offset), boundary, startOffset,
-                                                         endOffset);
+        return boundariesInCharacters(
+            QAccessibleTextInterface::textAfterOffset(units(atCursor(offset)), boundary,
+                                                      startOffset, endOffset),
+            startOffset, endOffset);
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                          int *endOffset) const override
     {
-        return QAccessibleTextInterface::textAtOffset(atCursor(offset), boundary, startOffset,
-                                                      endOffset);
+        return boundariesInCharacters(
+            QAccessibleTextInterface::textAtOffset(units(atCursor(offset)), boundary, startOffset,
+                                                   endOffset),
+            startOffset, endOffset);
     }
 
-    [[nodiscard]] int cursorPosition() const override { return box()->cursorPosition(); }
-    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    [[nodiscard]] int cursorPosition() const override
+    {
+        return characters(box()->cursorPosition());
+    }
+    void setCursorPosition(int position) override { box()->setCursorPosition(units(position)); }
 
     [[nodiscard]] int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
 
@@ -178,8 +253,8 @@ public:
         *startOffset = *endOffset = 0;
         if (selectionIndex != 0 || !box()->hasSelectedText())
             return;
-        *startOffset = box()->selectionStart();
-        *endOffset = box()->selectionEnd();
+        *startOffset = characters(box()->selectionStart());
+        *endOffset = characters(box()->selectionEnd());
     }
 
     void addSelection(int startOffset, int endOffset) override
@@ -189,8 +264,10 @@ public:
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
-        if (selectionIndex == 0)
-            box()->setSelection(startOffset, endOffset - startOffset);
+        if (selectionIndex == 0) {
+            const int start = units(startOffset);
+            box()->setSelection(start, units(endOffset) - start);
+        }
     }
 
     void removeSelection(int selectionIndex) override
@@ -205,16 +282,18 @@ public:
     [[nodiscard]] QRect characterRect(int offset) const override
     {
         const QString whole = box()->text();
-        if (offset < 0 || offset >= whole.size())
+        if (offset < 0 || offset >= characterCount())
             return {};
+        const int start = units(offset);
+        const int end = units(offset + 1);
         QTextLayout layout(whole, box()->font());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
         const QRectF cursor = box()->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
         const qreal shift = cursor.center().x() - line.cursorToX(box()->cursorPosition());
-        const qreal left = line.cursorToX(offset) + shift;
-        const qreal right = line.cursorToX(offset + 1) + shift;
+        const qreal left = line.cursorToX(start) + shift;
+        const qreal right = line.cursorToX(end) + shift;
         const QRectF drawn(std::min(left, right), cursor.top(), std::abs(right - left),
                            cursor.height());
         return {box()->mapToGlobal(drawn.topLeft().toPoint()), drawn.size().toSize()};
@@ -222,13 +301,13 @@ public:
 
     [[nodiscard]] int offsetAtPoint(const QPoint &point) const override
     {
-        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+        return characters(box()->cursorPositionAt(box()->mapFromGlobal(point)));
     }
 
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        box()->setCursorPosition(endIndex);
-        box()->setCursorPosition(startIndex);
+        box()->setCursorPosition(units(endIndex));
+        box()->setCursorPosition(units(startIndex));
     }
 
     void deleteText(int startOffset, int endOffset) override
@@ -251,6 +330,24 @@ private:
         return offset == -2 ? cursorPosition() : offset;
     }
 
+    // An offset in characters as a position in the box's UTF-16 text, and back.
+    [[nodiscard]] int units(int characters) const
+    {
+        return characters < 0 ? characters : unitsBefore(box()->text(), characters);
+    }
+    [[nodiscard]] int characters(int units) const
+    {
+        return units < 0 ? units : charactersBefore(box()->text(), units);
+    }
+
+    [[nodiscard]] QString boundariesInCharacters(const QString &found, int *startOffset,
+                                                 int *endOffset) const
+    {
+        *startOffset = characters(*startOffset);
+        *endOffset = characters(*endOffset);
+        return found;
+    }
+
     // A reader's edit goes through what typing goes through: the box's own editing, with its
     // undo, its signals and its validator, which refuses a text too long for the box whole. Past
     // the end of the text, an offset is its end, as the box's cursor can go no further; before
@@ -259,8 +356,8 @@ private:
     {
         if (startOffset < 0 || endOffset < startOffset || box()->isReadOnly())
             return;
-        const int start = std::min(startOffset, characterCount());
-        const int end = std::min(endOffset, characterCount());
+        const int start = units(std::min(startOffset, characterCount()));
+        const int end = units(std::min(endOffset, characterCount()));
         box()->setCursorPosition(start);
         if (end > start)
             box()->setSelection(start, end - start);

@@ -114,6 +114,27 @@ class ScreenReaderTest(unittest.TestCase):
         support.wait_for(lambda: text.getText(0, -1) == "14", "the deletion up to the end")
         self.assertEqual(text.getText(0, -1), "14")
 
+    def test_offsets_count_characters(self):
+        """AT-SPI's offsets count characters: a box holding 𝟏𝟒, two characters beyond the first
+        plane, has two, and a read, an insertion, a deletion or a selection at an offset takes
+        whole characters, never half of one."""
+        _, _, window = self.launch()
+        frequency = find_role(window, pyatspi.ROLE_TEXT, "Frequency MHz")
+        editable = frequency.queryEditableText()
+        text = frequency.queryText()
+        editable.setTextContents("\U0001D7CF\U0001D7D2")
+        support.wait_for(lambda: text.characterCount == 2, "two characters")
+        self.assertEqual(text.getText(0, 1), "\U0001D7CF")
+        self.assertEqual(text.getText(1, 2), "\U0001D7D2")
+        text.setSelection(0, 1, 2)
+        support.wait_for(lambda: text.getSelection(0) == (1, 2), "the second selected")
+        editable.insertText(1, "5", 1)
+        support.wait_for(lambda: text.getText(0, -1) == "\U0001D7CF5\U0001D7D2",
+                         "5 between the two")
+        editable.deleteText(0, 1)
+        support.wait_for(lambda: text.getText(0, -1) == "5\U0001D7D2", "the first deleted")
+        self.assertEqual(text.characterCount, 2)
+
     def test_extents_follow_the_layout(self):
         # Qt reports AT-SPI extents in device-independent pixels, so at either scale they are
         # the layout table's own pixels, relative to the window.

@@ -17,6 +17,8 @@ private slots:
     void readerEditsAreRefusedWhole();
     void readerEditsGoThroughTyping_data();
     void readerEditsGoThroughTyping();
+    void offsetsCountCharacters_data();
+    void offsetsCountCharacters();
 };
 
 void TestAccessibleBox::initTestCase()
@@ -188,6 +190,56 @@ void TestAccessibleBox::readerEditsGoThroughTyping()
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box->text(), "14");
+}
+
+void TestAccessibleBox::offsetsCountCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // Mathematical bold digits, beyond the first plane: two UTF-16 units each.
+    QTest::newRow("bold 14") << QString::fromUcs4(U"\U0001D7CF\U0001D7D2");
+    // Adlam's, read from the right.
+    QTest::newRow("Adlam 14") << QString::fromUcs4(U"\U0001E951\U0001E954");
+}
+
+// A reader counts offsets in characters: no read, edit, selection or place splits a character
+// beyond the first plane into its halves.
+void TestAccessibleBox::offsetsCountCharacters()
+{
+    QFETCH(QString, text);
+    // Each a surrogate pair.
+    const QString first = text.left(2);
+    const QString second = text.mid(2);
+
+    ShownForm shown;
+    QLineEdit *box = shown.text1();
+    box->setText(text);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    QAccessibleTextInterface *reader = accessible->textInterface();
+    QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+    QCOMPARE(reader->characterCount(), 2);
+    QCOMPARE(reader->text(0, 1), first);
+    QCOMPARE(reader->text(1, 2), second);
+    QCOMPARE(reader->cursorPosition(), 2);
+    QVERIFY(!reader->characterRect(1).isEmpty());
+    QCOMPARE(reader->characterRect(2), QRect());
+
+    reader->setSelection(0, 1, 2);
+    QCOMPARE(box->selectedText(), second);
+    int start = -1;
+    int end = -1;
+    reader->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(1, 2));
+    QCOMPARE(reader->textAtOffset(1, QAccessible::CharBoundary, &start, &end), second);
+    QCOMPARE(std::pair(start, end), std::pair(1, 2));
+
+    editable->insertText(1, "5");
+    QCOMPARE(box->text(), first + "5" + second);
+    QCOMPARE(reader->cursorPosition(), 2);
+    editable->deleteText(0, 1);
+    QCOMPARE(box->text(), "5" + second);
+    editable->replaceText(1, 2, "4");
+    QCOMPARE(box->text(), "54");
 }
 
 QTEST_MAIN(TestAccessibleBox)
