@@ -7,6 +7,7 @@ import os
 import subprocess
 import tempfile
 import unittest
+from pathlib import Path
 
 import support
 
@@ -15,7 +16,8 @@ BINARY = None
 
 def unused_display():
     """An X display number that no server of this machine answers at."""
-    taken = set(os.listdir("/tmp/.X11-unix")) if os.path.isdir("/tmp/.X11-unix") else set()
+    sockets = Path("/tmp") / ".X11-unix"
+    taken = set(os.listdir(sockets)) if sockets.is_dir() else set()
     return next(f":{n}" for n in range(99, 1000) if f"X{n}" not in taken)
 
 

@@ -179,7 +179,9 @@ class BuildersFoldersTest(unittest.TestCase):
         home and cache, the temporary folder they were made in, and the folders of the other
         release's root (its work tree and its home, where its Qt for Windows is built)."""
         cache = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
-        folders = {str(SCRATCH), str(Path.home()) + "/", cache, "/src/build/", "/root/.cache/",
+        # The other release's root: its work tree is bound at /src, and its home is root's.
+        root_tree, root_cache = Path("/src") / "build", Path("/root") / ".cache"
+        folders = {str(SCRATCH), str(Path.home()) + "/", cache, f"{root_tree}/", f"{root_cache}/",
                    "qt-windows/work-", *(str(SCRATCH / folder) for folder, *_ in MAKINGS.values())}
         needles = {folder: (folder.encode(), folder.encode("utf-16-le")) for folder in folders}
         for name, dist in DIST.items():
