@@ -163,7 +163,7 @@ show_other_steps() {
 
 # Each step's minutes: from its line to the next of its own release, or to the end.
 release_steps_table() {
-    say_release "the steps and their minutes:"
+    echo "release: the steps and their minutes:"
     awk -F'\t' -v end="$(date +%s)" '
         { at[NR] = $1; of[NR] = $2; step[NR] = $3 }
         END {
