@@ -242,8 +242,9 @@ class UpgradeTest(unittest.TestCase):
             raised = re.search(r"^    VERSION (\S+)$",
                                (SCRATCH / "next/skarvel/CMakeLists.txt").read_text(), re.M)
             self.assertEqual(self.installed(root), f"{raised.group(1)}-1~deb{number}")
-            verified = fresh_root.attempt(root, "dpkg", "--verify", "skarvel")
-            self.assertEqual(verified, (0, ""))
+            # What dpkg finds changed it writes to standard output (sudo may note a host name
+            # the fresh system does not know on standard error).
+            self.assertEqual(fresh_root.chroot(root, "dpkg", "--verify", "skarvel"), "")
 
 
 class SignatureTest(unittest.TestCase):
