@@ -262,18 +262,19 @@ void TestWarningText::misdrawnNamesEachMarkOnce_data()
 
     const QChar override(0x202E);
     const QChar embedding(0x202B);
-    QTest::newRow("one override") << QString(override) + "41"
-                                  << "the character U+202E in it";
-    QTest::newRow("two overrides") << QString(2, override) + "41"
-                                   << "the characters U+202E (2 of them) in it";
-    QTest::newRow("5,000 overrides") << QString(5000, override) + "41"
-                                     << "the characters U+202E (5,000 of them) in it";
+    const QString once = QString(override) + "41";
+    const QString twice = QString(2, override) + "41";
+    const QString often = QString(5000, override) + "41";
+    const QString twoKinds = QString(3, embedding) + override + "41" + embedding;
+    const QString twoScripts = QString::fromUcs4(U"\U0001E951") + "4";
+    QTest::newRow("one override") << once << "the character U+202E in it";
+    QTest::newRow("two overrides") << twice << "the characters U+202E (2 of them) in it";
+    QTest::newRow("5,000 overrides") << often << "the characters U+202E (5,000 of them) in it";
+    QTest::newRow("two kinds, in the order they come")
+        << twoKinds << "the characters U+202B (4 of them), U+202E in it";
     // Drawn out of order with no such character: what to type instead.
-    QTest::newRow("digits of two scripts") << QString::fromUcs4(U"\U0001E951") + "4"
-                                           << "type the frequency again in one script's "
-                                              "digits, such as 0 to 9.";
-    QTest::newRow("two kinds, in the order they come") << QString(3, embedding) + QString(override)
-            + "41" + QString(embedding) << "the characters U+202B (4 of them), U+202E in it";
+    QTest::newRow("digits of two scripts")
+        << twoScripts << "type the frequency again in one script's digits, such as 0 to 9.";
 }
 
 // However many marks a pasted text holds, the warning names each kind once, and fits the screen.
