@@ -312,7 +312,12 @@ class PersonTest(unittest.TestCase):
         self.app.click("Text1")
         self.app.key("ctrl+a", "ctrl+v")
         self.app.key("End")
+        # Selecting the 7 made it the primary selection: the HTML is offered once the program
+        # has done so, or it would take the selection back from xclip.
+        support.wait_for(lambda: DESKTOP.clipboard("primary") == "7", "the 7 selected")
         DESKTOP.offer_clipboard("<b>14</b>", target="text/html", selection="primary")
+        support.wait_for(lambda: "text/html" in DESKTOP.clipboard("primary", "TARGETS"),
+                         "the HTML in the primary selection")
         self.app.click("Text1", button=2)
         self.app.click("Command1")
         self.assertEqual(self.app.read_box("Text2", "66.85714285714286"), "66.85714285714286")

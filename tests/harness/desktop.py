@@ -171,8 +171,9 @@ class Desktop:
         process = self.spawn([binary], env=env, stderr=None)
         return Skarvel(self, process, scale or 1)
 
-    def clipboard(self):
-        return self.run("xclip", "-o", "-selection", "clipboard", check=False)
+    def clipboard(self, selection="clipboard", target=None):
+        typed = ["-t", target] if target else []
+        return self.run("xclip", "-o", "-selection", selection, *typed, check=False)
 
     def offer_clipboard(self, text, target=None, selection="clipboard"):
         """Puts text on the clipboard (or the primary selection) as another program would, as
