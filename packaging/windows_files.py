@@ -6,18 +6,43 @@ installer it has made (`sign`).
 
 A Windows linker writes the clock's time into each program and DLL it makes (the PE header's
 TimeDateStamp, and again in the export, resource and debug directories), and the header's CheckSum
-covers it; the zip and the installer keep each file's time and mode. Each of these is set from
+covers it; Qt Core's embedded MIME database is a gzip member with its build's time in its header;
+the zip and the installer keep each file's time and mode. Each of these is set from
 SOURCE_DATE_EPOCH. Where a certificate is given (SKARVEL_AUTHENTICODE_CERT and _KEY, PEM files),
 Skarvel.exe and the installer carry its Authenticode signature, dated at that time too."""
 import os
 import subprocess
 import sys
+import zlib
 from pathlib import Path
 
 import pefile
 
 
+def gzip_members_stamped(data, epoch):
+    """The bytes with the time in the header of each gzip member they embed set to epoch: Qt Core
+    carries its MIME database gzip-compressed, stamped with the time Qt for Windows was built.
+    A member is one that inflates whole from there; its data and checksum are left as they are,
+    and one whose header has a checksum of its own (FHCRC) is left whole."""
+    data = bytearray(data)
+    at = data.find(b"\x1f\x8b\x08")
+    while at >= 0:
+        flags = data[at + 3] if at + 3 < len(data) else 0xFF
+        if not flags & 0xE2:
+            inflating = zlib.decompressobj(wbits=31)
+            try:
+                inflating.decompress(bytes(data[at:]))
+                whole = inflating.eof
+            except zlib.error:
+                whole = False
+            if whole:
+                data[at + 4:at + 8] = epoch.to_bytes(4, "little")
+        at = data.find(b"\x1f\x8b\x08", at + 1)
+    return bytes(data)
+
+
 def stamp(binary, epoch):
+    Path(binary).write_bytes(gzip_members_stamped(Path(binary).read_bytes(), epoch))
     pe = pefile.PE(binary, fast_load=True)
     pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY[name] for name in (
         "IMAGE_DIRECTORY_ENTRY_EXPORT", "IMAGE_DIRECTORY_ENTRY_RESOURCE",
