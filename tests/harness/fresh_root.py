@@ -210,6 +210,14 @@ def copy_into(root, source, where):
     run([*AS_ROOT, "cp", str(source), str(Path(root) / where)])
 
 
+def serve_repository(root, repository):
+    """An apt repository at file:/srv/apt of the root, in place of any before it."""
+    served = str(Path(root) / "srv/apt")
+    run([*AS_ROOT, "rm", "-rf", served])
+    run([*AS_ROOT, "cp", "-r", str(repository), served])
+    run([*AS_ROOT, "chmod", "-R", "a+rX", served])
+
+
 def apt_get(root, *arguments, timeout=900):
     return chroot(root, "apt-get", "-q", "-y", "-o", f"Dir::Cache::Archives=/{ARCHIVES_IN_ROOT}",
                   *arguments, timeout=timeout)

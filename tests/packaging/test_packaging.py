@@ -456,14 +456,8 @@ class FreshSystemTest(unittest.TestCase):
         self.assertEqual(differing, 0, f"the {ARCHITECTURE} window differs from {reference} "
                          f"in {differing} bytes: see {DEV_BUILD / WINDOW_PICTURE}")
 
-    def serve(self, root, repository):
-        """The repository at file:/srv/apt of the root, in place of any before it."""
-        fresh_root.run([*fresh_root.AS_ROOT, "rm", "-rf", str(root / "srv/apt")])
-        fresh_root.run([*fresh_root.AS_ROOT, "cp", "-r", str(repository), str(root / "srv/apt")])
-        fresh_root.run([*fresh_root.AS_ROOT, "chmod", "-R", "a+rX", str(root / "srv/apt")])
-
     def add_repository(self, root, repository):
-        self.serve(root, repository)
+        fresh_root.serve_repository(root, repository)
         keyring = self.key.public_keyring(Path(PACKAGE_SCRATCH.name) / "keyring.gpg")
         fresh_root.copy_into(root, keyring, "usr/share/keyrings/skarvel-archive-keyring.gpg")
         source = Path(PACKAGE_SCRATCH.name) / "skarvel.list"
@@ -502,7 +496,7 @@ class FreshSystemTest(unittest.TestCase):
                 self.assertRegex(said, r"BADSIG|signatures were invalid|not signed", said)
                 self.assertNotEqual(installed, 0,
                                     "apt installed from a repository it should refuse")
-                self.serve(root, repository)
+                fresh_root.serve_repository(root, repository)
 
             # Only what the package depends on, as Debian's own install and removal checks
             # (piuparts) install it: a recommended package pulls in recommendations of its own,
@@ -539,7 +533,7 @@ class FreshSystemTest(unittest.TestCase):
     def check_upgrade(self, root, files):
         scratch = Path(PACKAGE_SCRATCH.name)
         newer, version = raised(DEB, scratch)
-        self.serve(root, apt_repository(scratch / "apt-newer", newer, key=self.key))
+        fresh_root.serve_repository(root, apt_repository(scratch / "apt-newer", newer, key=self.key))
         fresh_root.apt_get(root, "update")
         fresh_root.apt_get(root, "upgrade")
         self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}",

@@ -211,11 +211,6 @@ class UpgradeTest(unittest.TestCase):
     """apt upgrade on a fresh system of this machine's release, from this release's repository
     to that of the next version made in one step with scripts/new-version.sh."""
 
-    def serve(self, root, dist):
-        fresh_root.run([*fresh_root.AS_ROOT, "rm", "-rf", str(root / "srv/apt")])
-        fresh_root.run([*fresh_root.AS_ROOT, "cp", "-r", str(dist / "apt"), str(root / "srv/apt")])
-        fresh_root.run([*fresh_root.AS_ROOT, "chmod", "-R", "a+rX", str(root / "srv/apt")])
-
     def installed(self, root):
         return fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}", "skarvel")
 
@@ -232,11 +227,11 @@ class UpgradeTest(unittest.TestCase):
             fresh_root.copy_into(root, DIST["a"] / "apt/skarvel-archive-keyring.gpg",
                                  "usr/share/keyrings/skarvel-archive-keyring.gpg")
             fresh_root.copy_into(root, source, "etc/apt/sources.list.d/skarvel.list")
-            self.serve(root, DIST["a"])
+            fresh_root.serve_repository(root, DIST["a"] / "apt")
             fresh_root.apt_get(root, "update")
             fresh_root.apt_get(root, "install", "--no-install-recommends", "skarvel")
             self.assertEqual(self.installed(root), f"{VERSION}-1~deb{number}")
-            self.serve(root, next_dist)
+            fresh_root.serve_repository(root, next_dist / "apt")
             fresh_root.apt_get(root, "update")
             fresh_root.apt_get(root, "upgrade")
             raised = re.search(r"^    VERSION (\S+)$",
