@@ -533,7 +533,8 @@ class FreshSystemTest(unittest.TestCase):
     def check_upgrade(self, root, files):
         scratch = Path(PACKAGE_SCRATCH.name)
         newer, version = raised(DEB, scratch)
-        fresh_root.serve_repository(root, apt_repository(scratch / "apt-newer", newer, key=self.key))
+        newer_repository = apt_repository(scratch / "apt-newer", newer, key=self.key)
+        fresh_root.serve_repository(root, newer_repository)
         fresh_root.apt_get(root, "update")
         fresh_root.apt_get(root, "upgrade")
         self.assertEqual(fresh_root.chroot(root, "dpkg-query", "-W", "-f", "${Version}",
