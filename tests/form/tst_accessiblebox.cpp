@@ -2,6 +2,8 @@
 // The boxes as a screen reader meets them through Qt's accessibility interfaces: named by their
 // labels, their text whole, their characters where they are drawn, their edits made as typing.
 #include "FormFixture.h"
+#include <QAccessible>
+#include <QSignalSpy>
 
 class TestAccessibleBox : public QObject
 {

@@ -2,6 +2,11 @@
 // The window's face and its captions: the drawn size and weight, and captions fitted to their
 // controls in whatever face stands in.
 #include "FormFixture.h"
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QOperatingSystemVersion>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 class TestCaptionFont : public QObject
 {

@@ -2,6 +2,25 @@
 // The window as a person meets it: its layout, start, focus and Tab order, the Calculate button
 // driven by mouse and keyboard, and the warning's wiring.
 #include "FormFixture.h"
+#include <QFontInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+#include <ranges>
+
+namespace {
+
+constexpr int twipsPerPixel = 15;
+
+QRect inTwips(const QRect &pixels)
+{
+    return {pixels.x() * twipsPerPixel, pixels.y() * twipsPerPixel, pixels.width() * twipsPerPixel,
+            pixels.height() * twipsPerPixel};
+}
+
+} // namespace
 
 class TestForm1 : public QObject
 {

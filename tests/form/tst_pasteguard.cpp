@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The guard that keeps a paste with no text from emptying a box.
 #include "FormFixture.h"
+#include <QClipboard>
+#include <QMimeData>
 
 #include <QMimeData>
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A frequency is calculated only where its box draws it in the order it is read.
+#include "DrawnText.h"
 #include "FormFixture.h"
 
 class TestReadingOrder : public QObject
@@ -84,7 +85,8 @@ void TestReadingOrder::frequencyIsCalculatedAsDrawn()
         QTest::mouseClick(shown.command1(), Qt::LeftButton);
         const bool calculated = shown.text2()->text() != "Text2";
         shown.command1()->setFocus();
-        const bool drawnAsRead = drawsAsOneOf(shown.text1(), readingsOf(text));
+        const bool drawnAsRead
+            = DrawnText::drawsAsOneOf(shown.text1(), DrawnText::readingsOf(text));
         const bool override = text.contains(QChar(0x202D)) || text.contains(QChar(0x202E));
         const QString about = QString("%1 (%2): calculated %3, drawn as read %4")
                                   .arg(text, QString::fromLatin1(text.toUtf8().toHex(' ')))

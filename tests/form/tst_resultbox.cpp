@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The result box: a length wider than the box drawn with what tells its size in sight, as one
 // number in every locale.
+#include "DrawnText.h"
 #include "FormFixture.h"
+#include <QAccessible>
+#include <QClipboard>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -121,8 +128,8 @@ void TestResultBox::longResultKeepsItsSizeInSight()
     QCOMPARE(box->text(), length);
     QVERIFY(!box->hasFocus());
 
-    const Drawn unfocused = drawnIn(box);
-    const QString drawnOver = textRunsDrawnOver(box);
+    const DrawnText::Drawn unfocused = DrawnText::drawnIn(box);
+    const QString drawnOver = DrawnText::textRunsDrawnOver(box);
     QVERIFY2(drawnOver.isEmpty(), qPrintable(drawnOver));
     QStyleOptionFrame panel;
     panel.initFrom(box);
@@ -149,7 +156,7 @@ void TestResultBox::longResultKeepsItsSizeInSight()
 
     // Focused, all of it, in the order the bidi rules give it.
     box->setFocus();
-    QString focused = drawnIn(box).text;
+    QString focused = DrawnText::drawnIn(box).text;
     QString whole = length;
     std::sort(focused.begin(), focused.end());
     std::sort(whole.begin(), whole.end());
@@ -182,12 +189,12 @@ void TestResultBox::shortenedLengthKeepsItsSignInPlace()
     shown.calculate(frequency);
     QLineEdit *box = shown.text2();
     QVERIFY(box->text().startsWith(locale.negativeSign()));
-    const QString drawnOver = textRunsDrawnOver(box);
+    const QString drawnOver = DrawnText::textRunsDrawnOver(box);
     QVERIFY2(drawnOver.isEmpty(), qPrintable(drawnOver));
-    const QString shortened = drawnLeftToRight(box);
+    const QString shortened = DrawnText::drawnLeftToRight(box);
     // The whole length as the box draws it where it has room: as one number, as the shortened.
     box->resize(box->width() * 4, box->height());
-    const QString whole = drawnLeftToRight(box);
+    const QString whole = DrawnText::drawnLeftToRight(box);
 
     const qsizetype cut = shortened.indexOf(QChar(0x2026));
     QVERIFY2(cut > 0, qPrintable(shortened));
@@ -228,16 +235,17 @@ void TestResultBox::lengthDrawsAsOneNumber()
     QLineEdit *box = shown.text2();
     QVERIFY(!box->hasFocus());
     const QString whole = box->text();
-    QStringList readings = readingsOf(whole);
+    QStringList readings = DrawnText::readingsOf(whole);
     // Shortened, its first characters, an ellipsis and the exponent, if it has one.
-    const QString visible = visibleIn(whole);
+    const QString visible = DrawnText::visibleIn(whole);
     const qsizetype mark = visible.indexOf('e');
     for (qsizetype head = 1; head < visible.size(); ++head) {
-        readings << readingsOf(visible.left(head) + QChar(0x2026));
+        readings << DrawnText::readingsOf(visible.left(head) + QChar(0x2026));
         if (mark > head)
-            readings << readingsOf(visible.left(head) + QChar(0x2026) + visible.mid(mark));
+            readings << DrawnText::readingsOf(visible.left(head) + QChar(0x2026)
+                                              + visible.mid(mark));
     }
-    QVERIFY2(drawsAsOneOf(box, readings), qPrintable(whole));
+    QVERIFY2(DrawnText::drawsAsOneOf(box, readings), qPrintable(whole));
 }
 
 QTEST_MAIN(TestResultBox)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where the warning goes: beside the window, hiding none of its controls.
 #include "FormFixture.h"
+#include <algorithm>
+#include <ranges>
 
 #include "form/WarningPlacement.h"
 

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The warning's sentences: the user's text quoted as the box shows it, the example a text that
 // reads, the sentence left to right whatever it quotes.
+#include "DrawnText.h"
 #include "FormFixture.h"
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <algorithm>
+#include <ranges>
 
 class TestWarningText : public QObject
 {
@@ -165,8 +171,8 @@ void TestWarningText::warningReadsLeftToRight()
     QVERIFY(shown.warning());
     auto *label = shown.warning()->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(label);
-    DrawnTexts device(label->size());
-    drawOn(device, label);
+    DrawnText::Recorder device(label->size());
+    DrawnText::drawOn(device, label);
     const auto runs = device.runs();
     const auto at = [&](const QString &part) {
         const auto run

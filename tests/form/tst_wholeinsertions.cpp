@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The guard that refuses an insertion a box could hold only cut short.
 #include "FormFixture.h"
+#include <QClipboard>
 
 class TestWholeInsertions : public QObject
 {
