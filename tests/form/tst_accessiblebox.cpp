@@ -2,8 +2,10 @@
 // The boxes as a screen reader meets them through Qt's accessibility interfaces: named by their
 // labels, their text whole, their characters where they are drawn, their edits made as typing.
 #include "FormFixture.h"
+#include "ReaderEvents.h"
 #include <QAccessible>
 #include <QSignalSpy>
+#include <algorithm>
 
 class TestAccessibleBox : public QObject
 {
@@ -21,16 +23,22 @@ private slots:
     void readerEditsGoThroughTyping();
     void offsetsCountCharacters_data();
     void offsetsCountCharacters();
+    void focusMovesTellNoSelection_data();
+    void focusMovesTellNoSelection();
+    void eventsCountCharacters();
 };
 
 void TestAccessibleBox::initTestCase()
 {
     useTheSuitesLocale();
+    ReaderEvents::record();
+    ReaderEvents::connectReader();
 }
 
 void TestAccessibleBox::cleanup()
 {
     useTheSuitesLocale();
+    ReaderEvents::forget();
 }
 
 void TestAccessibleBox::boxesAreNamedByTheirLabels()
@@ -242,6 +250,96 @@ void TestAccessibleBox::offsetsCountCharacters()
     QCOMPARE(box->text(), "5" + second);
     editable->replaceText(1, 2, "4");
     QCOMPARE(box->text(), "54");
+}
+
+void TestAccessibleBox::focusMovesTellNoSelection_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("to");
+
+    // Tab selects the whole text of the box it comes to, and the box it leaves drops its
+    // selection.
+    QTest::newRow("Tab into the frequency") << "Command1" << Qt::KeyboardModifiers() << "Text1";
+    QTest::newRow("Tab from the frequency to the length")
+        << "Text1" << Qt::KeyboardModifiers() << "Text2";
+    QTest::newRow("Shift+Tab from the length to the frequency")
+        << "Text2" << Qt::KeyboardModifiers(Qt::ShiftModifier) << "Text1";
+}
+
+// What the selection does as the focus moves is not told: a reader says it as it comes, before
+// the box's label. What the user then selects is told.
+void TestAccessibleBox::focusMovesTellNoSelection()
+{
+    QFETCH(QString, from);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, to);
+
+    ShownForm shown;
+    shown.text1()->setText("14");
+    shown.text2()->setText("33.42857142857143");
+    auto *start = shown.control<QWidget>(qPrintable(from));
+    start->setFocus();
+    if (auto *box = qobject_cast<QLineEdit *>(start))
+        box->selectAll();
+    ReaderEvents::forget();
+    QTest::keyClick(start, Qt::Key_Tab, modifiers);
+    auto *box = shown.control<QLineEdit>(qPrintable(to));
+    QVERIFY(box->hasFocus());
+    QVERIFY(box->hasSelectedText());
+    const QList<ReaderEvents::Told> told = ReaderEvents::told();
+    const QString all = ReaderEvents::described(told);
+    QVERIFY2(std::ranges::none_of(told,
+                                  [](const ReaderEvents::Told &event) {
+                                      return event.type == QAccessible::TextSelectionChanged
+                                          || event.type == QAccessible::TextCaretMoved;
+                                  }),
+             qPrintable(all));
+    QVERIFY2(std::ranges::any_of(told,
+                                 [&](const ReaderEvents::Told &event) {
+                                     return event.type == QAccessible::Focus && event.object == box;
+                                 }),
+             qPrintable(all));
+
+    ReaderEvents::forget();
+    QTest::keyClick(box, Qt::Key_Left, Qt::ShiftModifier);
+    QVERIFY2(std::ranges::any_of(ReaderEvents::told(),
+                                 [&](const ReaderEvents::Told &event) {
+                                     return event.type == QAccessible::TextSelectionChanged
+                                         && event.object == box;
+                                 }),
+             qPrintable(ReaderEvents::described(ReaderEvents::told())));
+}
+
+// The caret and the edits are told in characters, as the reader counts them, not in the halves
+// of a character beyond the first plane.
+void TestAccessibleBox::eventsCountCharacters()
+{
+    ShownForm shown;
+    QLineEdit *box = shown.text1();
+    box->setFocus();
+    box->setText(QString::fromUcs4(U"\U0001D7CF\U0001D7D2"));
+    QCoreApplication::processEvents();
+    // Where the last event of a kind put the caret or the change.
+    const auto last = [](std::initializer_list<QAccessible::Event> types) {
+        const QList<ReaderEvents::Told> told = ReaderEvents::told();
+        for (auto event = told.crbegin(); event != told.crend(); ++event) {
+            if (std::ranges::find(types, event->type) != types.end())
+                return event->position;
+        }
+        return -1;
+    };
+
+    ReaderEvents::forget();
+    QTest::keyClick(box, Qt::Key_Left);
+    QCOMPARE(last({QAccessible::TextCaretMoved}), 1);
+    ReaderEvents::forget();
+    QTest::keyClick(box, Qt::Key_5);
+    QCOMPARE(last({QAccessible::TextInserted, QAccessible::TextUpdated}), 1);
+    QCOMPARE(last({QAccessible::TextCaretMoved}), 2);
+    ReaderEvents::forget();
+    QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(last({QAccessible::TextSelectionChanged}), 3);
 }
 
 QTEST_MAIN(TestAccessibleBox)
