@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <clocale>
 #include <string>
 
@@ -37,6 +38,20 @@ const Spelling arabic {"\u066B", "\u061C-", U'\u0660'};
 const Spelling persian {"\u066B", "\u200E\u2212", U'\u06F0'};
 const Spelling hebrew {".", "\u200E-", U'0'};
 
+// Unicode's default-ignorable code points, the characters a text shows as nothing: the first and
+// the last of each of its ranges.
+constexpr std::array<char32_t, 32> ignorableEnds {
+    0x00AD,  0x034F,  0x061C,  0x115F,  0x1160,  0x17B4,  0x17B5,  0x180B,
+    0x180F,  0x200B,  0x200F,  0x202A,  0x202E,  0x2060,  0x206F,  0x3164,
+    0xFE00,  0xFE0F,  0xFEFF,  0xFFA0,  0xFFF0,  0xFFF8,  0x1BCA0, 0x1BCA3,
+    0x1D173, 0x1D17A, 0xE0000, 0xE0001, 0xE0020, 0xE007F, 0xE0100, 0xE0FFF,
+};
+
+QByteArray utf8(char32_t c)
+{
+    return QString::fromUcs4(&c, 1).toUtf8();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Dipole::Failure)
@@ -59,6 +74,7 @@ private slots:
     void readsEveryDecimalDigit();
     void pointThatMayGroup_data();
     void pointThatMayGroup();
+    void everyBlankIsABlank();
 };
 
 // The program's QApplication sets the C library's locale from the environment, as this does:
@@ -371,6 +387,13 @@ void TestDipoleLength::pointThatMayGroup_data()
         << QByteArray("1.296") << comma << QByteArray("1,296") << QByteArray("1296");
     QTest::newRow("negative") << QByteArray("-1.296") << comma << QByteArray("-1,296")
                               << QByteArray("-1296");
+    // Every sign the step reads raises the question, as the plain minus does.
+    QTest::newRow("plus sign") << QByteArray("+1.296") << comma << QByteArray("1,296")
+                               << QByteArray("1296");
+    QTest::newRow("full-width minus")
+        << QByteArray("\uFF0D1.296") << comma << QByteArray("-1,296") << QByteArray("-1296");
+    QTest::newRow("blanks around")
+        << QByteArray("\u00A01.296\u200E") << comma << QByteArray("1,296") << QByteArray("1296");
     QTest::newRow("three digits before")
         << QByteArray("146.520") << comma << QByteArray("146,52") << QByteArray("146520");
     QTest::newRow("full-width digits")
@@ -415,6 +438,29 @@ void TestDipoleLength::pointThatMayGroup()
     QVERIFY(length.readings);
     QCOMPARE(QByteArray::fromStdString(length.readings->asDecimal), asDecimal);
     QCOMPARE(QByteArray::fromStdString(length.readings->asGrouped), asGrouped);
+}
+
+// Every blank the reading promises, before and after the number, alone and doubled: each space
+// separator Unicode has, the line breaks, and every character a text shows as nothing.
+void TestDipoleLength::everyBlankIsABlank()
+{
+    std::vector<char32_t> blanks {U'\t', U'\n', U'\v', U'\f', U'\r', 0x0085, 0x2028, 0x2029};
+    for (char32_t c = 0; c <= QChar::LastValidCodePoint; ++c) {
+        if (QChar::category(c) == QChar::Separator_Space)
+            blanks.push_back(c);
+    }
+    blanks.insert(blanks.end(), ignorableEnds.begin(), ignorableEnds.end());
+    QStringList refused;
+    for (const char32_t blank : blanks) {
+        const QByteArray mark = utf8(blank);
+        for (const QByteArray &text : {mark + "14", "14" + mark, mark + mark + "14" + mark}) {
+            const Dipole::Length length = Dipole::dipoleLength(view(text), point.view());
+            if (length.feet != "33.42857142857143")
+                refused << QStringLiteral("U+%1").arg(static_cast<uint>(blank), 4, 16, QChar('0'));
+        }
+    }
+    refused.removeDuplicates();
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(", ")));
 }
 
 QTEST_APPLESS_MAIN(TestDipoleLength)

@@ -366,17 +366,19 @@ void TestForm1::oneWarningServesRepeatedFailures()
 }
 
 // The warning leaves the focus in the frequency box; Escape there closes it, and typing goes on
-// where it was, over the selected text.
+// where it was, over the selected text. So for every warning of a session, not only the first.
 void TestForm1::escapeInTheWindowClosesTheWarning()
 {
     ShownForm shown;
-    shown.calculate("abc");
-    QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), shown.text1());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(!shown.warning());
-    QCOMPARE(QApplication::focusWidget(), shown.text1());
-    QCOMPARE(shown.text1()->selectedText(), "abc");
+    for (const QString frequency : {"abc", "xyz"}) {
+        shown.calculate(frequency);
+        QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), shown.text1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY2(!shown.warning(), qPrintable(frequency));
+        QCOMPARE(QApplication::focusWidget(), shown.text1());
+        QCOMPARE(shown.text1()->selectedText(), frequency);
+    }
     QTest::keyClick(shown.text1(), '7');
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QCOMPARE(shown.text2()->text(), "66.85714285714286");

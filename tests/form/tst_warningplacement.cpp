@@ -67,6 +67,13 @@ void TestWarningPlacement::warningLeavesTheWindowInSight()
     shown.calculate(QString(40, 'x'));
     QTRY_VERIFY(!warning->frameGeometry().intersects(frame));
     QVERIFY(screen.contains(warning->frameGeometry()));
+
+    // The window moved onto the warning takes it along, beside it again.
+    const QRect over(warning->frameGeometry().topLeft(), frame.size());
+    shown.form.move(screen.intersected(over).topLeft());
+    QTRY_VERIFY2(!warning->frameGeometry().intersects(shown.form.frameGeometry()),
+                 qPrintable(QDebug::toString(warning->frameGeometry())));
+    QVERIFY(screen.contains(warning->frameGeometry()));
 }
 
 void TestWarningPlacement::besideFrame_data()
