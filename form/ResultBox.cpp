@@ -36,6 +36,7 @@ qsizetype stepBack(const QString &text, qsizetype from, int count)
 }
 
 const QString ellipsis(QChar(0x2026));
+constexpr QChar leftToRightMark(0x200E);
 
 // Where the part of a length that tells its size starts: its exponent, or, where the integer
 // digits alone are wider than the box, the last of them. The end of the text where neither is
@@ -77,7 +78,6 @@ QString shortened(const QString &text, qsizetype sign, qsizetype head, qsizetype
 {
     if (!hasRightToLeft(text))
         return text.left(head) + ellipsis + text.mid(kept);
-    constexpr QChar leftToRightMark(0x200E);
     const QString cut
         = text.left(head) + leftToRightMark + ellipsis + leftToRightMark + text.mid(kept);
     return sign == 0 ? cut : ReadingOrder::asOneNumber(cut);
@@ -90,6 +90,24 @@ QString inReadingOrder(const QString &text, const QFont &font)
     return ReadingOrder::drawsInReadingOrder(text, font) ? text : ReadingOrder::asOneNumber(text);
 }
 
+// Where a locale writes its minus after an Arabic letter mark (ar_EG, ckb_IQ), the mark starts a
+// right-to-left run, in which an exponent's minus shows after its digits: "e٠٧-", and a negative
+// length ends in two minus signs, its exponent's and its own. Drawn, the exponent's sign comes
+// before its digits, as in every other locale: the marks before it are drawn as left-to-right
+// marks, which draw nothing either.
+QString exponentSignBeforeDigits(QString text)
+{
+    const qsizetype mark = text.indexOf(QLatin1Char('e'));
+    if (mark < 0)
+        return text;
+    for (qsizetype i = mark + 1; i < text.size() && text.at(i).category() == QChar::Other_Format;
+         ++i) {
+        if (text.at(i).direction() == QChar::DirAL || text.at(i).direction() == QChar::DirR)
+            text[i] = leftToRightMark;
+    }
+    return text;
+}
+
 // No text longer than this fits in the box, at any scale: the box is measured against no more
 // of what a user pasted there than this, so that drawing it stays cheap.
 constexpr qsizetype longestShown = 200;
@@ -97,8 +115,9 @@ constexpr qsizetype longestShown = 200;
 // The text as it fits in room: whole where it fits, else as many of its leading characters as
 // fit, an ellipsis and the part that tells its size. The text is laid out once, which gives the
 // width of each of its beginnings.
-QString fitted(const QString &text, const QFont &font, qreal room)
+QString fitted(const QString &length, const QFont &font, qreal room)
 {
+    const QString text = exponentSignBeforeDigits(length);
     const bool measurable = text.size() <= longestShown;
     QTextLayout layout(text.left(longestShown), font);
     layout.beginLayout();

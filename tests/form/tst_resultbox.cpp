@@ -91,10 +91,10 @@ void TestResultBox::longResultKeepsItsSizeInSight_data()
             << locale << "14" << spelt("33.42857142857143") << ellipsis;
         QTest::newRow(qPrintable(name + "15 integer digits"))
             << locale << "3.7908e-12" << spelt("123456790123456.78") << ellipsis + spelt("456.78");
-        // Drawn in visual order: the Egyptian minus sign starts a right-to-left run, in which it
-        // shows after its digits.
-        const QString smallExponent
-            = locale == egyptian ? "e" + spelt("07") + locale.negativeSign() : spelt("e-07");
+        // The exponent's sign before its digits, in every locale: the Egyptian minus sign's
+        // mark, which would start a right-to-left run and show it after them, is drawn as a
+        // left-to-right mark.
+        const QString smallExponent = locale == egyptian ? "e-" + spelt("07") : spelt("e-07");
         QTest::newRow(qPrintable(name + "small, with its exponent"))
             << locale << "7e8" << spelt("6.685714285714286e-07") << ellipsis + smallExponent;
         QTest::newRow(qPrintable(name + "large, with its exponent"))
@@ -209,6 +209,7 @@ void TestResultBox::lengthDrawsAsOneNumber_data()
 
     const QList<std::pair<const char *, const char *>> frequencies {
         {"negative, whole, with an exponent", "-1e-300"},
+        {"negative, whole, with a negative exponent", "-4.68e9"},
         {"negative, shortened, with an exponent", "-3.3e-14"},
         {"negative, shortened, with a negative exponent", "-7e8"},
         {"shortened, with a negative exponent", "7e8"},
@@ -245,6 +246,13 @@ void TestResultBox::lengthDrawsAsOneNumber()
             readings << DrawnText::readingsOf(visible.left(head) + QChar(0x2026)
                                               + visible.mid(mark));
     }
+    // The exponent's sign before its digits, where a reader looks for it.
+    const auto signAfterExponentDigits = [](const QString &reading) {
+        const qsizetype at = reading.indexOf('e') + 1;
+        return at > 0 && at < reading.size() && reading.at(at).isDigit();
+    };
+    if (mark >= 0 && !visible.at(mark + 1).isDigit())
+        readings.removeIf(signAfterExponentDigits);
     QVERIFY2(DrawnText::drawsAsOneOf(box, readings), qPrintable(whole));
 }
 
