@@ -276,8 +276,11 @@ void TestAccessibleBox::focusMovesTellNoSelection()
     QFETCH(QString, to);
 
     ShownForm shown;
-    shown.text1()->setText("14");
-    shown.text2()->setText("33.42857142857143");
+    // Each box's caret at its start, as a length leaves it: the selection moves it to the end.
+    for (QLineEdit *box : {shown.text1(), shown.text2()}) {
+        box->setText(box == shown.text1() ? "14" : "33.42857142857143");
+        box->setCursorPosition(0);
+    }
     auto *start = shown.control<QWidget>(qPrintable(from));
     start->setFocus();
     if (auto *box = qobject_cast<QLineEdit *>(start))

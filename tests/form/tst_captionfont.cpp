@@ -2,11 +2,13 @@
 // The window's face and its captions: the drawn size and weight, and captions fitted to their
 // controls in whatever face stands in.
 #include "FormFixture.h"
+#include "form/CaptionFont.h"
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QOperatingSystemVersion>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <cmath>
 
 class TestCaptionFont : public QObject
 {
@@ -21,6 +23,8 @@ private slots:
     void drawsInTheStyleOfItsWindows();
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
+    void fittingStopsAtReadableSizes_data();
+    void fittingStopsAtReadableSizes();
 };
 
 void TestCaptionFont::initTestCase()
@@ -140,6 +144,39 @@ void TestCaptionFont::captionsFitTheirControls()
                             .arg(needed)
                             .arg(QFontInfo(control->font()).family())
                             .arg(room.width())));
+}
+
+void TestCaptionFont::fittingStopsAtReadableSizes_data()
+{
+    QTest::addColumn<double>("share"); // of the room the caption needs in the window's face
+    QTest::addColumn<bool>("narrowed");
+    QTest::addColumn<bool>("smaller");
+
+    QTest::newRow("room enough") << 1.0 << false << false;
+    QTest::newRow("a little short") << 0.95 << true << false;
+    QTest::newRow("far too little") << 0.2 << true << true;
+}
+
+// A caption is narrowed where it does not fit, to a condensed cut at most, and only then made
+// smaller, to 9 pixels at least: it stays readable where it cannot fit.
+void TestCaptionFont::fittingStopsAtReadableSizes()
+{
+    QFETCH(double, share);
+    QFETCH(bool, narrowed);
+    QFETCH(bool, smaller);
+
+    Form1 form;
+    QFont font = form.font();
+    font.setWeight(QFont::Bold);
+    const QString caption = "Dipole Length in feet";
+    const auto needed = QFontMetricsF(font).horizontalAdvance(caption);
+    const QFont fitted
+        = CaptionFont::fittedFont(font, caption, static_cast<int>(std::ceil(needed * share)));
+    const int stretch = fitted.stretch() == QFont::AnyStretch ? 100 : fitted.stretch();
+    QCOMPARE(stretch < 100, narrowed);
+    QVERIFY2(stretch >= QFont::Condensed, qPrintable(QString::number(stretch)));
+    QCOMPARE(fitted.pixelSize() < font.pixelSize(), smaller);
+    QVERIFY2(fitted.pixelSize() >= 9, qPrintable(QString::number(fitted.pixelSize())));
 }
 
 QTEST_MAIN(TestCaptionFont)

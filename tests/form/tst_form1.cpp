@@ -50,6 +50,7 @@ private slots:
     void warningDrawsInTheWindowFace();
     void oneWarningServesRepeatedFailures();
     void escapeInTheWindowClosesTheWarning();
+    void okReturnsToTheTextToRetype();
     void aLengthTakesAStaleWarningAway();
     void windowKeepsItsDrawnSize_data();
     void windowKeepsItsDrawnSize();
@@ -385,6 +386,20 @@ void TestForm1::escapeInTheWindowClosesTheWarning()
     // With no warning up, Escape is the window's no more.
     const QList<QShortcut *> shortcuts = shown.form.findChildren<QShortcut *>();
     QVERIFY(std::ranges::none_of(shortcuts, &QShortcut::isEnabled));
+}
+
+// Dismissed with its button, the warning gives the focus back to the box it is about, the text
+// there selected, so that what is typed next replaces it.
+void TestForm1::okReturnsToTheTextToRetype()
+{
+    ShownForm shown;
+    shown.calculate("abc");
+    QTRY_VERIFY(shown.warning() && shown.warning()->isVisible());
+    shown.text1()->deselect();
+    QTest::mouseClick(shown.warning()->button(QMessageBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!shown.warning());
+    QTRY_COMPARE(QApplication::focusWidget(), shown.text1());
+    QCOMPARE(shown.text1()->selectedText(), "abc");
 }
 
 void TestForm1::aLengthTakesAStaleWarningAway()

@@ -113,6 +113,9 @@ void TestWarningPlacement::noSideHasRoom_data()
         << QRect(0, 0, 640, 480) << QRect(0, 0, 640, 480) << QSize(300, 120);
     QTest::newRow("box wider than the screen")
         << QRect(0, 0, 320, 240) << QRect(10, 10, 218, 146) << QSize(400, 100);
+    // Over the window, the box may hide the top label or the lower box: a label, not a box.
+    QTest::newRow("a label or a box to hide")
+        << QRect(0, -30, 330, 350) << QRect(10, 60, 218, 146) << QSize(320, 130);
 }
 
 // Where no side has room, the box stays on the screen as far as it fits, and hides none of the
