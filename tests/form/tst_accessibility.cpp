@@ -43,6 +43,7 @@ QList<Told> announcements()
     return said;
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // The window's status bar, which only a reader meets, as the reader finds it among the window's
 // children.
 QAccessibleInterface *statusBarOf(QWidget *window)
@@ -55,6 +56,7 @@ QAccessibleInterface *statusBarOf(QWidget *window)
     }
     return nullptr;
 }
+#endif
 
 } // namespace
 
@@ -95,7 +97,8 @@ void TestAccessibility::lateReaderIsToldTheActiveWindow()
     QVERIFY(shown.activated);
     shown.control<QWidget>(qPrintable(focused))->setFocus();
     QCoreApplication::processEvents();
-    QVERIFY(ReaderEvents::told().isEmpty());
+    // Qt 6.8 hands its events on to a recorder whether a reader is connected or not.
+    ReaderEvents::forget();
 
     ReaderEvents::connectReader();
     QTRY_VERIFY(ReaderEvents::told().size() >= 2);
