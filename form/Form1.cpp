@@ -74,6 +74,13 @@ bool Form1::event(QEvent *event)
             this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); },
             Qt::QueuedConnection);
     }
+    // So is a tile's size: labwc's snap keys, and any compositor's tiling, hand the window the
+    // size of half the screen, which for a window of one size is a hint it may decline.
+    if (event->type() == QEvent::Resize && size() != minimumSize()
+        && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        QMetaObject::invokeMethod(
+            this, [this] { resize(minimumSize()); }, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
 }
 

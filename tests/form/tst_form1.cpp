@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <ranges>
 
@@ -55,6 +56,8 @@ private slots:
     void windowKeepsItsDrawnSize_data();
     void windowKeepsItsDrawnSize();
     void maximizedWindowIsPutBack();
+    void tiledWindowIsPutBack_data();
+    void tiledWindowIsPutBack();
     void closingEndsTheEventLoop_data();
     void closingEndsTheEventLoop();
 };
@@ -452,6 +455,30 @@ void TestForm1::maximizedWindowIsPutBack()
     shown.form.setWindowState(Qt::WindowMaximized);
     QTRY_COMPARE(shown.form.windowState() & Qt::WindowMaximized, Qt::WindowStates());
     QCOMPARE(shown.form.size(), QSize(218, 116));
+}
+
+void TestForm1::tiledWindowIsPutBack_data()
+{
+    QTest::addColumn<QSize>("tile");
+
+    // labwc's snap keys on a screen of 1024 x 768: the top or bottom half, the left or right.
+    QTest::newRow("top or bottom half") << QSize(1022, 356);
+    QTest::newRow("left or right half") << QSize(510, 740);
+}
+
+// A compositor's tiling hands the window its tile's size, which for a window of one size is only
+// a hint: the window is put back to its layout's size, its controls where they were.
+void TestForm1::tiledWindowIsPutBack()
+{
+    QFETCH(QSize, tile);
+
+    ShownForm shown;
+    QWindow *window = shown.form.windowHandle();
+    QVERIFY(window);
+    window->resize(tile);
+    QTRY_COMPARE(window->size(), QSize(218, 116));
+    QCOMPARE(shown.form.size(), QSize(218, 116));
+    QCOMPARE(inTwips(shown.text2()->geometry()), QRect(360, 1200, 1335, 375));
 }
 
 void TestForm1::closingEndsTheEventLoop_data()
