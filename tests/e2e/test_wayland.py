@@ -55,6 +55,8 @@ class Compositor:
     MAXIMIZE_CLICKS = 1
     TITLE_BAR_HEIGHT = 0
     QT_DRAWS_TITLE_BARS = True
+    # The keys that tile the focused window: half the output, or a quarter.
+    TILE_KEYS = ()
 
     def __init__(self, host):
         self.host = host
@@ -161,6 +163,8 @@ class Labwc(Compositor):
     MAXIMIZE_AT = (179, -14)
     TITLE_BAR_HEIGHT = 27
     QT_DRAWS_TITLE_BARS = False
+    # Its snap keys.
+    TILE_KEYS = ("super+Left", "super+Right", "super+Up", "super+Down")
 
     def __init__(self, host):
         super().__init__(host)
@@ -189,6 +193,8 @@ class Mutter(Compositor):
     MISSING = "Debian's mutter is not installed"
     MAXIMIZE_AT = Weston.MAXIMIZE_AT
     TITLE_BAR_HEIGHT = Weston.TITLE_BAR_HEIGHT
+    # Its edge tiling's keys.
+    TILE_KEYS = ("super+Left", "super+Right")
 
     def __init__(self, host):
         super().__init__(host)
@@ -216,6 +222,8 @@ class Kwin(Compositor):
     MAXIMIZE_CLICKS = 2
     TITLE_BAR_HEIGHT = 37
     QT_DRAWS_TITLE_BARS = False
+    # Its quick tile keys.
+    TILE_KEYS = ("super+Left", "super+Right", "super+Up", "super+Down")
 
     def __init__(self, host):
         super().__init__(host)
@@ -228,6 +236,11 @@ class Kwin(Compositor):
         host.spawn([copy, "--x11-display", host.env["DISPLAY"], f"--socket={self.socket}",
                     f"--width={width}", f"--height={height}", "--no-lockscreen"], env=env)
         self._wait_until_serving("KWin")
+
+
+def size(request):
+    """The size a request gives, its last two numbers."""
+    return tuple(int(n) for n in request.split(", "))[-2:]
 
 
 COMPOSITORS = {"weston": Weston, "labwc": Labwc, "mutter": Mutter, "kwin": Kwin}
@@ -359,25 +372,61 @@ class WaylandTest(unittest.TestCase):
         support.wait_for(as_before,
                          "the window at its own size and place again")
 
+    def test_keeps_its_size_when_tiled(self):
+        # labwc's snap keys hand the window half the output. mutter's edge tiling and KWin's quick
+        # tile do not tile a window that may not be resized (the same keys tile a resizable Qt
+        # window there), but their keys are pressed all the same. The window puts itself back at
+        # its layout's size at once, its picture whole on the output, wherever the tile put it.
+        SHELL.park_mouse()
+        origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
+                                  "the window on the Wayland output", timeout=30)
+        SHELL.click(origin, "Label2")
+        SHELL.park_mouse()
+        fixed = size(support.wait_for(lambda: self.requests().get("set_max_size"),
+                                      "the window's fixed size"))
+        # Its size on the output, with the frame that Qt draws on some compositors.
+        own = size(support.wait_for(lambda: self.requests().get("set_window_geometry"),
+                                    "the window's geometry"))
+        for key in SHELL.TILE_KEYS:
+            configured = len(self.configures())
+            HOST.run("xdotool", "key", key)
+            # A compositor that does not tile a window of one size sends nothing.
+            deadline = time.monotonic() + 3
+            tiles = []
+            while not tiles and time.monotonic() < deadline:
+                time.sleep(0.1)
+                tiles = [c for c in self.configures()[configured:]
+                         if c not in ((0, 0), fixed, own, program.CLIENT_SIZE)]
+            print(f"{COMPOSITOR}, {key}:",
+                  f"tiled at {tiles[0][0]} x {tiles[0][1]}" if tiles else "not tiled")
+            support.wait_for(lambda: size(self.requests()["set_window_geometry"]) == own,
+                             f"the window at its own size again after {key}")
+            SHELL.park_mouse()
+            support.wait_for(lambda: SHELL.find(self.reference_before_typing),
+                             f"the window's picture whole after {key}", timeout=30)
+
+    def configures(self):
+        """The sizes the compositor has asked the window for, in order."""
+        return [tuple(int(n) for n in sizes) for sizes in
+                re.findall(r"xdg_toplevel[@#]\d+\.configure\((\d+), (\d+),", self.log_text())]
+
+    def requests(self):
+        """The window's latest toplevel and surface requests, each by name."""
+        # libwayland 1.21 writes an object as interface@id, 1.23 as interface#id. A request sent
+        # again replaces the one before.
+        return dict(re.findall(r"-> xdg_(?:toplevel|surface)[@#]\d+\.(set_\w+)\((.*)\)",
+                               self.log_text()))
+
     def log_text(self):
         with open(self.log.name, encoding="utf-8", errors="replace") as log:
             return log.read()
 
     def test_matches_its_menu_entry_and_keeps_its_size(self):
-        # libwayland 1.21 writes an object as interface@id, 1.23 as interface#id. A request sent
-        # again replaces the one before.
-        def requests():
-            return dict(re.findall(r"-> xdg_(?:toplevel|surface)[@#]\d+\.(set_\w+)\((.*)\)",
-                                   self.log_text()))
-
-        def size(request):
-            return tuple(int(n) for n in request.split(", "))[-2:]
-
         # Fixed: the compositor may not resize it. Where Qt draws the window's frame itself
         # (Qt 6.8 on weston), it asks again once the frame is made, with the sizes of the window
         # geometry, frame included; the client area inside is the one the picture test finds.
         def settled():
-            sent = requests()
+            sent = self.requests()
             if "set_app_id" not in sent or "set_max_size" not in sent:
                 return None
             fixed = size(sent["set_max_size"])
