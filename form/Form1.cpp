@@ -14,11 +14,11 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <array>
 #include <utility>
@@ -244,13 +244,6 @@ void Form1::showWarning(const QString &text, QLineEdit *about, bool selectForRet
         warning->setAttribute(Qt::WA_ShowWithoutActivating);
         connect(warning, &QMessageBox::finished, this, &Form1::returnFromWarning);
     }
-    // The focus stays in the window, where Escape would not reach the warning: while the warning
-    // is up, Escape in the window closes it, and the focus stays where it is.
-    if (!escapeClosesWarning) {
-        escapeClosesWarning = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        connect(escapeClosesWarning, &QShortcut::activated, this, &Form1::closeWarningByKey);
-    }
-    escapeClosesWarning->setEnabled(true);
     warningAbout = about;
     warningSelects = selectForRetyping;
     // The message is English, left to right. The box lays out its paragraph in the direction of
@@ -281,9 +274,21 @@ void Form1::closeWarning()
     if (!stale)
         return;
     warning.clear();
-    escapeClosesWarning->setEnabled(false);
     disconnect(stale, &QMessageBox::finished, this, &Form1::returnFromWarning);
     stale->close();
+}
+
+// The focus stays in the window, where Escape would not reach the warning: while the warning is
+// up, Escape in the window closes it, and the focus stays where it is. The key comes as any key
+// does, from the focused control, which has no use for it: a shortcut would take it before the
+// application saw it pressed, and a screen reader, told of its release alone, would not echo it.
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (warning && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeWarningByKey();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::closeWarningByKey()
@@ -298,7 +303,6 @@ void Form1::closeWarningByKey()
 
 void Form1::returnFromWarning()
 {
-    escapeClosesWarning->setEnabled(false);
     // Not every window manager hands the activation back to the window under a closed box.
     activateWindow();
     warningAbout->setFocus(Qt::OtherFocusReason);

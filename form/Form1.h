@@ -10,7 +10,6 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
-class QShortcut;
 
 // The calculator's one window: a frequency box, a result box, their labels and the Calculate
 // button, each at its drawn place in a window of the drawn size.
@@ -29,6 +28,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void makeControls();
@@ -51,7 +51,6 @@ private:
     QLabel *Label2 = nullptr;
     QLineEdit *Text2 = nullptr;
     QPointer<QMessageBox> warning;
-    QShortcut *escapeClosesWarning = nullptr;
     QLineEdit *warningAbout = nullptr;
     bool warningSelects = false;
     bool controlsAwaitFirstPaint = false;

@@ -161,6 +161,22 @@ class HeardTest(unittest.TestCase):
         since = self.press(app, "space")
         ORCA.hear(since, ends_with("33.42857142857143 feet"), "the length of what was typed")
 
+    def test_escape_is_heard_closing_the_warning(self):
+        """Escape in the window closes the warning; the reader echoes the key as it echoes any
+        other, and the focus stays on the frequency, selected."""
+        app, _ = self.launch()
+        sentence = "“Text1” is not a number"
+        since = self.press(app, "space")
+        ORCA.hear(since, lambda said: any(sentence in u for u in said), "the warning")
+        support.wait_for(app.warning, "the warning on the screen")
+        since = self.press(app, "Escape")
+        said = ORCA.hear(since, lambda said: "escape" in said, "Orca to echo Escape")
+        support.wait_for(lambda: not app.warning(), "the warning to close")
+        self.assertFalse([u for u in said if sentence in u], "the warning said again")
+        app.type("7")
+        since = self.press(app, "shift+Tab", "space")
+        ORCA.hear(since, ends_with("66.85714285714286 feet"), "the length of what was typed")
+
 
 if __name__ == "__main__":
     support.run_tests(globals(), "binary", "qt_version")

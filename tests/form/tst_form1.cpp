@@ -3,13 +3,11 @@
 // driven by mouse and keyboard, and the warning's wiring.
 #include "FormFixture.h"
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
-#include <ranges>
 
 namespace {
 
@@ -386,9 +384,10 @@ void TestForm1::escapeInTheWindowClosesTheWarning()
     QTest::keyClick(shown.text1(), '7');
     QTest::mouseClick(shown.command1(), Qt::LeftButton);
     QCOMPARE(shown.text2()->text(), "66.85714285714286");
-    // With no warning up, Escape is the window's no more.
-    const QList<QShortcut *> shortcuts = shown.form.findChildren<QShortcut *>();
-    QVERIFY(std::ranges::none_of(shortcuts, &QShortcut::isEnabled));
+    // With no warning up, Escape is the window's no more: it goes on, untaken.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(shown.text1(), &escape);
+    QVERIFY(!escape.isAccepted());
 }
 
 // Dismissed with its button, the warning gives the focus back to the box it is about, the text
