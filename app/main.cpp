@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "StartFailure.h"
+#include "form/DesktopScheme.h"
 #include "form/Form1.h"
 #include "version.h"
 
@@ -8,6 +9,12 @@
 int main(int argc, char *argv[])
 {
     StartFailure::holdPlatformMessages();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without the desktop's platform theme, which would load GTK or KDE Frameworks before the
+    // first frame and double the start; what the window shows of the desktop, its colours, is
+    // taken once it is drawn. A theme named in QT_QPA_PLATFORMTHEME is still loaded.
+    QGuiApplication::setDesktopSettingsAware(false);
+#endif
     QApplication app(argc, argv);
     StartFailure::platformStarted();
     QApplication::setApplicationName(QStringLiteral(SKARVEL_NAME));
@@ -20,5 +27,6 @@ int main(int argc, char *argv[])
     // made and their fonts loaded.
     Form1 window(Form1::Controls::AfterFirstPaint);
     window.show();
+    DesktopScheme::followAfterFirstFrame(&window);
     return QApplication::exec();
 }

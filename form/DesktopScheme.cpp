@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: MIT
+#include "form/DesktopScheme.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QEvent>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#ifdef SKARVEL_DESKTOP_BUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#endif
+
+namespace DesktopScheme {
+namespace {
+
+// Adwaita's dark colours, which GNOME and most GTK desktops draw dark windows in.
+QPalette darkPalette()
+{
+    const QColor window(53, 53, 53);
+    const QColor base(45, 45, 45);
+    const QColor text(255, 255, 255);
+    QPalette dark(text, window, window.lighter(130), window.darker(150), window.darker(120), text,
+                  text, base, window);
+    dark.setColor(QPalette::Highlight, QColor(53, 132, 228));
+    dark.setColor(QPalette::HighlightedText, text);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    return dark;
+}
+
+// Black on white, or white on black: nothing between.
+QPalette highContrastPalette(bool dark)
+{
+    const QColor back = dark ? Qt::black : Qt::white;
+    const QColor fore = dark ? Qt::white : Qt::black;
+    QPalette strong(fore, back, fore, fore, fore, fore, fore, back, back);
+    strong.setColor(QPalette::Highlight, fore);
+    strong.setColor(QPalette::HighlightedText, back);
+    strong.setColor(QPalette::PlaceholderText, fore);
+    return strong;
+}
+
+std::optional<QColor> kdeColour(const QSettings &scheme, const QString &group, const char *key)
+{
+    const QStringList parts
+        = scheme.value(group + QLatin1Char('/') + QLatin1String(key)).toStringList();
+    if (parts.size() < 3)
+        return std::nullopt;
+    return QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+}
+
+bool onKde()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+        .split(QLatin1Char(':'))
+        .contains(QLatin1String("KDE"));
+}
+
+// GTK's own settings, for a GTK desktop that runs no portal.
+bool gtkSettingsDark()
+{
+    const QString path = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                QStringLiteral("gtk-3.0/settings.ini"));
+    if (path.isEmpty())
+        return false;
+    const QSettings settings(path, QSettings::IniFormat);
+    const QVariant prefersDark
+        = settings.value(QStringLiteral("Settings/gtk-application-prefer-dark-theme"));
+    return (prefersDark.isValid()
+            && (prefersDark.toString() == QLatin1String("true") || prefersDark.toInt() == 1))
+        || isDarkGtkTheme(settings.value(QStringLiteral("Settings/gtk-theme-name")).toString());
+}
+
+// What the desktop asks for, as far as it has said: the portal's answers, where one has come, over
+// the desktop's own files.
+class Follower : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Follower(QObject *parent) : QObject(parent), light(QApplication::palette()) { }
+
+    void start()
+    {
+        apply();
+#ifdef SKARVEL_DESKTOP_BUS
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        bus.connect(portalService(), portalPath(), settingsInterface(),
+                    QStringLiteral("SettingChanged"), this,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+        ask(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
+        ask(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"));
+        ask(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"));
+#endif
+    }
+
+#ifdef SKARVEL_DESKTOP_BUS
+private slots:
+    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+    {
+        take(group, key, value.variant());
+    }
+#endif
+
+private:
+#ifdef SKARVEL_DESKTOP_BUS
+    static QString portalService()
+    {
+        return QStringLiteral("org.freedesktop.portal.Desktop");
+    }
+    static QString portalPath()
+    {
+        return QStringLiteral("/org/freedesktop/portal/desktop");
+    }
+    static QString settingsInterface()
+    {
+        return QStringLiteral("org.freedesktop.portal.Settings");
+    }
+
+    // Asked without waiting: the answer, or the error where no portal runs, comes by the event
+    // loop. A portal that is not running is not started for it.
+    void ask(const QString &group, const QString &key)
+    {
+        QDBusMessage read = QDBusMessage::createMethodCall(
+            portalService(), portalPath(), settingsInterface(), QStringLiteral("Read"));
+        read << group << key;
+        read.setAutoStartService(false);
+        auto *watcher
+            = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(read), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, group, key] {
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                take(group, key, reply.arguments().constFirst());
+            watcher->deleteLater();
+        });
+    }
+#endif
+
+    // The portal wraps a setting's value in a variant, and older portals wrap that in another.
+    void take(const QString &group, const QString &key, QVariant value)
+    {
+#ifdef SKARVEL_DESKTOP_BUS
+        while (value.userType() == qMetaTypeId<QDBusVariant>())
+            value = qvariant_cast<QDBusVariant>(value).variant();
+#endif
+        if (key == QLatin1String("color-scheme")) {
+            // 1 prefers dark, 2 prefers light, 0 says nothing.
+            const uint scheme = value.toUInt();
+            portalDark = scheme == 0 ? std::nullopt : std::optional<bool>(scheme == 1);
+        } else if (key == QLatin1String("contrast")) {
+            portalContrast = value.toUInt() == 1;
+        } else if (key == QLatin1String("high-contrast")
+                   && group == QLatin1String("org.gnome.desktop.a11y.interface")) {
+            gnomeContrast = value.toBool();
+        } else {
+            return;
+        }
+        apply();
+    }
+
+    void apply()
+    {
+        QPalette wanted;
+        const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                          QStringLiteral("kdeglobals"));
+        const std::optional<QPalette> kde
+            = onKde() && !kdeglobals.isEmpty() ? kdePalette(kdeglobals) : std::nullopt;
+        if (kde && !portalContrast) {
+            wanted = *kde;
+        } else {
+            Preference preference;
+            const QString gtkTheme = qEnvironmentVariable("GTK_THEME");
+            preference.dark = !gtkTheme.isEmpty()
+                ? isDarkGtkTheme(gtkTheme)
+                : portalDark.value_or(kde ? kde->color(QPalette::Window).lightness() < 128
+                                          : gtkSettingsDark());
+            preference.highContrast = portalContrast || gnomeContrast;
+            wanted = paletteFor(preference, light);
+        }
+        // A palette set anew repaints every window, even where nothing changes.
+        if (wanted != QApplication::palette())
+            QApplication::setPalette(wanted);
+    }
+
+    const QPalette light;
+    std::optional<bool> portalDark;
+    bool portalContrast = false;
+    bool gnomeContrast = false;
+};
+
+// Waits for the window's first paint, then hands over to the follower by the event loop, after
+// what the first paint has queued.
+class FirstFrame : public QObject
+{
+public:
+    explicit FirstFrame(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            auto *follower = new Follower(qApp);
+            QTimer::singleShot(0, follower, &Follower::start);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void followAfterFirstFrame(QWidget *window)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    new FirstFrame(window);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+QPalette paletteFor(const Preference &preference, const QPalette &light)
+{
+    if (preference.highContrast)
+        return highContrastPalette(preference.dark);
+    return preference.dark ? darkPalette() : light;
+}
+
+std::optional<QPalette> kdePalette(const QString &kdeglobals)
+{
+    if (!QFile::exists(kdeglobals))
+        return std::nullopt;
+    const QSettings scheme(kdeglobals, QSettings::IniFormat);
+    const QString window = QStringLiteral("Colors:Window");
+    const QString view = QStringLiteral("Colors:View");
+    const QString button = QStringLiteral("Colors:Button");
+    const QString selection = QStringLiteral("Colors:Selection");
+    const auto windowBack = kdeColour(scheme, window, "BackgroundNormal");
+    const auto windowFore = kdeColour(scheme, window, "ForegroundNormal");
+    const auto viewBack = kdeColour(scheme, view, "BackgroundNormal");
+    const auto viewFore = kdeColour(scheme, view, "ForegroundNormal");
+    if (!windowBack || !windowFore || !viewBack || !viewFore)
+        return std::nullopt;
+    const QColor buttonBack = kdeColour(scheme, button, "BackgroundNormal").value_or(*windowBack);
+    const QColor buttonFore = kdeColour(scheme, button, "ForegroundNormal").value_or(*windowFore);
+    QPalette palette(*windowFore, buttonBack, buttonBack.lighter(130), buttonBack.darker(150),
+                     buttonBack.darker(120), *viewFore, *windowFore, *viewBack, *windowBack);
+    palette.setColor(QPalette::ButtonText, buttonFore);
+    if (const auto highlight = kdeColour(scheme, selection, "BackgroundNormal"))
+        palette.setColor(QPalette::Highlight, *highlight);
+    if (const auto highlighted = kdeColour(scheme, selection, "ForegroundNormal"))
+        palette.setColor(QPalette::HighlightedText, *highlighted);
+    return palette;
+}
+
+bool isDarkGtkTheme(const QString &name)
+{
+    return name.endsWith(QLatin1String(":dark"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String("-dark"), Qt::CaseInsensitive);
+}
+
+} // namespace DesktopScheme
+
+#include "DesktopScheme.moc"

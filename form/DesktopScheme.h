@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The desktop's light or dark scheme, and its high contrast, taken for the window once it has been
+// drawn. The program starts without the desktop's platform theme, which would load a toolkit of
+// its own before the first frame (GTK under GNOME, KDE Frameworks under Plasma): of all it gives,
+// this window shows only its colours.
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace DesktopScheme {
+
+// What the desktop asks windows to look like.
+struct Preference {
+    bool dark = false;
+    bool highContrast = false;
+};
+
+// Once the window has been drawn, reads what the desktop asks for and gives the application the
+// palette for it, then follows the desktop's announced changes. Nothing on Windows and macOS,
+// where Qt follows the system itself.
+void followAfterFirstFrame(QWidget *window);
+
+// The palette for a preference: the starting one where the desktop asks for nothing.
+QPalette paletteFor(const Preference &preference, const QPalette &light);
+
+// A KDE colour scheme's palette, from the kdeglobals file at this path; none where it has no
+// colours.
+std::optional<QPalette> kdePalette(const QString &kdeglobals);
+
+// Whether a GTK theme's name (GTK_THEME, or gtk-theme-name in GTK's settings) is a dark one:
+// "Adwaita:dark", "Adwaita-dark".
+bool isDarkGtkTheme(const QString &name);
+
+} // namespace DesktopScheme

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// The desktop's scheme as the window takes it: which GTK themes are dark, a KDE colour scheme's
+// palette, and the palettes a preference gives.
+#include "FormFixture.h"
+#include "form/DesktopScheme.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+class TestDesktopScheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void darkGtkThemes_data();
+    void darkGtkThemes();
+    void kdeSchemeGivesThePalette();
+    void kdeFileWithoutColoursGivesNone();
+    void preferencesGiveReadablePalettes_data();
+    void preferencesGiveReadablePalettes();
+};
+
+void TestDesktopScheme::initTestCase()
+{
+    useTheSuitesLocale();
+}
+
+void TestDesktopScheme::darkGtkThemes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("GTK_THEME's variant") << "Adwaita:dark" << true;
+    QTest::newRow("a dark theme's name") << "Adwaita-dark" << true;
+    QTest::newRow("another's, in capitals") << "Arc-Dark" << true;
+    QTest::newRow("light") << "Adwaita" << false;
+    QTest::newRow("a light variant") << "Adwaita:light" << false;
+    QTest::newRow("dark inside a name") << "Darkling" << false;
+    QTest::newRow("none") << "" << false;
+}
+
+void TestDesktopScheme::darkGtkThemes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+
+    QCOMPARE(DesktopScheme::isDarkGtkTheme(name), dark);
+}
+
+// Breeze Dark as Plasma writes it into kdeglobals.
+void TestDesktopScheme::kdeSchemeGivesThePalette()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath("kdeglobals");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nColorScheme=BreezeDark\n\n"
+               "[Colors:Button]\nBackgroundNormal=41,44,48\nForegroundNormal=252,252,252\n\n"
+               "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n\n"
+               "[Colors:View]\nBackgroundNormal=20,22,24\nForegroundNormal=252,252,252\n\n"
+               "[Colors:Window]\nBackgroundNormal=32,35,38\nForegroundNormal=252,252,252\n");
+    file.close();
+
+    const std::optional<QPalette> palette = DesktopScheme::kdePalette(path);
+    QVERIFY(palette);
+    QCOMPARE(palette->color(QPalette::Window), QColor(32, 35, 38));
+    QCOMPARE(palette->color(QPalette::WindowText), QColor(252, 252, 252));
+    QCOMPARE(palette->color(QPalette::Base), QColor(20, 22, 24));
+    QCOMPARE(palette->color(QPalette::Text), QColor(252, 252, 252));
+    QCOMPARE(palette->color(QPalette::Button), QColor(41, 44, 48));
+    QCOMPARE(palette->color(QPalette::ButtonText), QColor(252, 252, 252));
+    QCOMPARE(palette->color(QPalette::Highlight), QColor(61, 174, 233));
+}
+
+void TestDesktopScheme::kdeFileWithoutColoursGivesNone()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath("kdeglobals");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nColorScheme=BreezeDark\n");
+    file.close();
+    QVERIFY(!DesktopScheme::kdePalette(path));
+    QVERIFY(!DesktopScheme::kdePalette(home.filePath("missing")));
+}
+
+void TestDesktopScheme::preferencesGiveReadablePalettes_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("highContrast");
+
+    QTest::newRow("light") << false << false;
+    QTest::newRow("dark") << true << false;
+    QTest::newRow("high contrast") << false << true;
+    QTest::newRow("dark high contrast") << true << true;
+}
+
+// Each palette is of the scheme asked for, with text that stands out from what it is drawn on:
+// WCAG's 4.5 to 1 at the least, 7 to 1 in high contrast.
+void TestDesktopScheme::preferencesGiveReadablePalettes()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, highContrast);
+
+    const QPalette light = QApplication::palette();
+    const QPalette palette = DesktopScheme::paletteFor({dark, highContrast}, light);
+    if (!dark && !highContrast)
+        QCOMPARE(palette, light);
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+    };
+    const auto contrast = [&](QPalette::ColorRole fore, QPalette::ColorRole back) {
+        const double a = luminance(palette.color(fore));
+        const double b = luminance(palette.color(back));
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    QCOMPARE(luminance(palette.color(QPalette::Window)) < 0.2, dark);
+    const double least = highContrast ? 7.0 : 4.5;
+    for (const auto &[fore, back] : {std::pair(QPalette::WindowText, QPalette::Window),
+                                     std::pair(QPalette::Text, QPalette::Base),
+                                     std::pair(QPalette::ButtonText, QPalette::Button)}) {
+        QVERIFY2(contrast(fore, back) >= least,
+                 qPrintable(QString("%1 on %2: %3").arg(fore).arg(back).arg(contrast(fore, back))));
+    }
+    // Selected text on its accent colour, as Qt's own light palette draws it: 3.7 to 1.
+    QVERIFY(contrast(QPalette::HighlightedText, QPalette::Highlight) >= (highContrast ? 7.0 : 3.5));
+}
+
+QTEST_MAIN(TestDesktopScheme)
+#include "tst_desktopscheme.moc"
