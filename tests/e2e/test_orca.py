@@ -9,7 +9,10 @@ import desktop as dt
 import orca_session as orca
 import support
 
-BINARY = QT_VERSION = None
+BINARY = QT_VERSION = SESSION = None
+# The desktop sessions the program may start in: none, or GNOME with a dark GTK theme, whose
+# colours the window takes once it is drawn.
+SESSIONS = {"none": {}, "gnome-dark": {"XDG_CURRENT_DESKTOP": "GNOME", "GTK_THEME": "Adwaita:dark"}}
 LAUNCHES = 20
 # What Orca says of a key as it is pressed, before what the key does.
 KEY_ECHOES = {"tab", "left shift", "space", "return", "insert", "left control"}
@@ -42,7 +45,7 @@ class HeardTest(unittest.TestCase):
         """The program as a reader meets it at start: its window's name, then Calculate."""
         ORCA.restart()
         since = ORCA.mark()
-        app = DESKTOP.launch(BINARY, locale=locale)
+        app = DESKTOP.launch(BINARY, locale=locale, environment=SESSIONS[SESSION])
         self.addCleanup(app.stop)
         said = ORCA.hear(since, lambda said: f"Calculate {ORCA.button}" in said,
                          "Orca to present Calculate at start")
@@ -179,4 +182,4 @@ class HeardTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    support.run_tests(globals(), "binary", "qt_version")
+    support.run_tests(globals(), "binary", "qt_version", "session")

@@ -12,8 +12,8 @@ CAPTIONS = {"Label1": "Frequency MHz", "Label2": "Dipole Length in feet"}
 
 # How a style draws the boxes and the button: the width of the frame that no text may reach,
 # and the colour inside a box. Windows 11's has a wider focus ring, and boxes shaded by their
-# state, which are not checked.
-FRAMES = {"default": (3, (255, 255, 255)), "windows11": (4, None)}
+# state, which are not checked; nor are a dark scheme's, measured in the picture's negative.
+FRAMES = {"default": (3, (255, 255, 255)), "windows11": (4, None), "inverted": (3, None)}
 
 
 def warning_faults(app, warning, framed_on_screen=True, controls=LAYOUT):
@@ -61,10 +61,11 @@ def drawing_faults(shot, scale=1, style="default"):
     return faults
 
 
-def caption_weight_faults(app, shot, style="default"):
+def caption_weight_faults(app, shot, style="default", picture=lambda shot: shot):
     """A caption of the window's picture shot that is not drawn bold: its strokes against those
-    of its own text typed into the frequency box, which draws it regular. Leaves the window as it
-    starts: the frequency box holding "Text1", the focus on Calculate."""
+    of its own text typed into the frequency box, which draws it regular, in the picture made of
+    each screenshot (its negative, for a dark scheme). Leaves the window as it starts: the
+    frequency box holding "Text1", the focus on Calculate."""
     faults = []
     for name, caption in CAPTIONS.items():
         app.set_box("Text1", caption)
@@ -73,7 +74,7 @@ def caption_weight_faults(app, shot, style="default"):
         app.desktop.offer_clipboard("-")
         app.key("Home", "Tab")
         app.copied("Text2")
-        regular = inside_of(app.screenshot(), "Text1", app.scale, style).stroke_width()
+        regular = inside_of(picture(app.screenshot()), "Text1", app.scale, style).stroke_width()
         drawn = inside_of(shot, name, app.scale, style).stroke_width()
         ratio = drawn / regular if regular else 0.0
         if ratio < BOLD_OVER_REGULAR:

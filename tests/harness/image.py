@@ -18,6 +18,11 @@ class Image:
                          ((top + y) * self.width + left + width) * 3] for y in range(height)]
         return Image(width, height, b"".join(rows))
 
+    def inverted(self):
+        """The picture in its negative: light text on a dark window made dark on a light one,
+        as the measures below expect it."""
+        return Image(self.width, self.height, bytes(255 - byte for byte in self.rgb))
+
     def ink_columns(self, threshold=100):
         """The columns holding dark pixels: text drawn on the light window."""
         return sorted({x for y in range(self.height) for x in range(self.width)
