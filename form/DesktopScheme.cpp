@@ -94,9 +94,9 @@ class Follower : public QObject
 public:
     explicit Follower(QObject *parent) : QObject(parent), light(QApplication::palette()) { }
 
-    void start()
+    // Asks the portal, whose answers come by the event loop.
+    void askPortal()
     {
-        apply();
 #ifdef SKARVEL_DESKTOP_BUS
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
@@ -108,6 +108,31 @@ public:
         ask(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"));
         ask(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"));
 #endif
+    }
+
+    // Gives the application the palette for what is known so far.
+    void apply()
+    {
+        QPalette wanted;
+        const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                          QStringLiteral("kdeglobals"));
+        const std::optional<QPalette> kde
+            = onKde() && !kdeglobals.isEmpty() ? kdePalette(kdeglobals) : std::nullopt;
+        if (kde && !portalContrast) {
+            wanted = *kde;
+        } else {
+            Preference preference;
+            const QString gtkTheme = qEnvironmentVariable("GTK_THEME");
+            preference.dark = !gtkTheme.isEmpty()
+                ? isDarkGtkTheme(gtkTheme)
+                : portalDark.value_or(kde ? kde->color(QPalette::Window).lightness() < 128
+                                          : gtkSettingsDark());
+            preference.highContrast = portalContrast || gnomeContrast;
+            wanted = paletteFor(preference, light);
+        }
+        // A palette set anew repaints every window, even where nothing changes.
+        if (wanted != QApplication::palette())
+            QApplication::setPalette(wanted);
     }
 
 #ifdef SKARVEL_DESKTOP_BUS
@@ -174,54 +199,36 @@ private:
         apply();
     }
 
-    void apply()
-    {
-        QPalette wanted;
-        const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
-                                                          QStringLiteral("kdeglobals"));
-        const std::optional<QPalette> kde
-            = onKde() && !kdeglobals.isEmpty() ? kdePalette(kdeglobals) : std::nullopt;
-        if (kde && !portalContrast) {
-            wanted = *kde;
-        } else {
-            Preference preference;
-            const QString gtkTheme = qEnvironmentVariable("GTK_THEME");
-            preference.dark = !gtkTheme.isEmpty()
-                ? isDarkGtkTheme(gtkTheme)
-                : portalDark.value_or(kde ? kde->color(QPalette::Window).lightness() < 128
-                                          : gtkSettingsDark());
-            preference.highContrast = portalContrast || gnomeContrast;
-            wanted = paletteFor(preference, light);
-        }
-        // A palette set anew repaints every window, even where nothing changes.
-        if (wanted != QApplication::palette())
-            QApplication::setPalette(wanted);
-    }
-
+private:
     const QPalette light;
     std::optional<bool> portalDark;
     bool portalContrast = false;
     bool gnomeContrast = false;
 };
 
-// Waits for the window's first paint, then hands over to the follower by the event loop, after
-// what the first paint has queued.
+// Waits for the window's first paint, then has the follower ask the portal by the event loop,
+// after what the first paint has queued.
 class FirstFrame : public QObject
 {
 public:
-    explicit FirstFrame(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    FirstFrame(QWidget *window, Follower *follower) : QObject(window), follower(follower)
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            auto *follower = new Follower(qApp);
-            QTimer::singleShot(0, follower, &Follower::start);
+            QTimer::singleShot(0, follower, &Follower::askPortal);
             deleteLater();
         }
         return false;
     }
+
+private:
+    Follower *follower;
 };
 
 } // namespace
@@ -229,7 +236,12 @@ protected:
 void followAfterFirstFrame(QWidget *window)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    new FirstFrame(window);
+    // What the desktop's own files say costs a few reads of small files, and is taken before the
+    // first paint, so that a dark desktop's window is drawn dark from the first; the portal,
+    // which answers over the bus, is asked once the window is up.
+    auto *follower = new Follower(qApp);
+    follower->apply();
+    new FirstFrame(window, follower);
 #else
     Q_UNUSED(window);
 #endif

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The desktop's light or dark scheme, and its high contrast, taken for the window once it has been
-// drawn. The program starts without the desktop's platform theme, which would load a toolkit of
+// The desktop's light or dark scheme, and its high contrast, taken for the window without the
+// desktop's platform theme. The program starts without the desktop's platform theme, which would load a toolkit of
 // its own before the first frame (GTK under GNOME, KDE Frameworks under Plasma): of all it gives,
 // this window shows only its colours.
 #pragma once
@@ -20,9 +20,9 @@ struct Preference {
     bool highContrast = false;
 };
 
-// Once the window has been drawn, reads what the desktop asks for and gives the application the
-// palette for it, then follows the desktop's announced changes. Nothing on Windows and macOS,
-// where Qt follows the system itself.
+// Gives the application the palette for what the desktop's own files ask for, at once, and once
+// the window has been drawn asks the desktop portal, then follows the changes it announces.
+// Nothing on Windows and macOS, where Qt follows the system itself.
 void followAfterFirstFrame(QWidget *window);
 
 // The palette for a preference: the starting one where the desktop asks for nothing.
