@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The desktop's light or dark scheme, and its high contrast, taken for the window without the
-// desktop's platform theme. The program starts without the desktop's platform theme, which would load a toolkit of
-// its own before the first frame (GTK under GNOME, KDE Frameworks under Plasma): of all it gives,
-// this window shows only its colours.
+// The desktop's light or dark scheme, and its high contrast, taken for the window. The program
+// starts without the desktop's platform theme, which would load a toolkit of its own before the
+// first frame (GTK under GNOME, KDE Frameworks under Plasma): of all it gives, this window shows
+// only its colours.
 #pragma once
 
 #include <QPalette>
