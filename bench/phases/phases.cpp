@@ -4,6 +4,7 @@
 // of the start took after it, then quits. The program meets the font database and Qt's bridge to
 // assistive technology only as it makes its controls; here they are started ahead of the window,
 // so that each is timed alone.
+#include "form/DesktopScheme.h"
 #include "form/Form1.h"
 
 #include <QAccessible>
@@ -46,6 +47,10 @@ int main(int argc, char *argv[])
     const char *launched = std::getenv("SKARVEL_LAUNCHED_NS");
     const double start = launched ? std::strtod(launched, nullptr) / 1e6 : entered;
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // As the program starts: without the desktop's platform theme.
+    QGuiApplication::setDesktopSettingsAware(false);
+#endif
     QApplication app(argc, argv);
     const double applicationBuilt = nowMs();
     QFontDatabase::families();
@@ -59,16 +64,20 @@ int main(int argc, char *argv[])
     FirstPaint firstPaint;
     window.installEventFilter(&firstPaint);
     window.show();
+    const double beforeScheme = nowMs();
+    DesktopScheme::followAfterFirstFrame(&window);
+    const double schemeTaken = nowMs();
     // Its controls are made in one go, in one event's handling.
     while (!window.findChild<QWidget *>(QStringLiteral("Command1")))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double controlsMade = nowMs();
     const double shown = firstPaint.at;
 
-    std::printf("libraries=%.2f application=%.2f fonts=%.2f accessibility=%.2f show=%.2f "
-                "controls=%.2f painted=%d\n",
+    std::printf("libraries=%.2f application=%.2f fonts=%.2f accessibility=%.2f scheme=%.2f "
+                "show=%.2f controls=%.2f painted=%d\n",
                 entered - start, applicationBuilt - entered, fontsKnown - applicationBuilt,
-                accessibilityStarted - fontsKnown, shown - accessibilityStarted,
-                controlsMade - shown, shown > 0 ? 1 : 0);
+                accessibilityStarted - fontsKnown, schemeTaken - beforeScheme,
+                shown - accessibilityStarted - (schemeTaken - beforeScheme), controlsMade - shown,
+                shown > 0 ? 1 : 0);
     return 0;
 }
