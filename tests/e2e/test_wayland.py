@@ -342,11 +342,7 @@ class WaylandTest(unittest.TestCase):
         # clock ticks, the corner where the pointer rests, and the title bar itself, whose title
         # Qt 6.8 draws a little aside once the window has been maximized (and whose button Qt 6.4
         # leaves showing "restore" under weston). The window is active before, as after a click.
-        SHELL.park_mouse()
-        origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
-                                  "the window on the Wayland output", timeout=30)
-        SHELL.click(origin, "Label2")
-        SHELL.park_mouse()
+        origin = self.activate()
         width, height = SHELL.OUTPUT_SIZE
         title_bar_top = origin[1] - SHELL.TITLE_BAR_HEIGHT
 
@@ -377,11 +373,7 @@ class WaylandTest(unittest.TestCase):
         # tile do not tile a window that may not be resized (the same keys tile a resizable Qt
         # window there), but their keys are pressed all the same. The window puts itself back at
         # its layout's size at once, its picture whole on the output, wherever the tile put it.
-        SHELL.park_mouse()
-        origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
-                                  "the window on the Wayland output", timeout=30)
-        SHELL.click(origin, "Label2")
-        SHELL.park_mouse()
+        origin = self.activate()
         fixed = size(support.wait_for(lambda: self.requests().get("set_max_size"),
                                       "the window's fixed size"))
         # Its size on the output, with the frame that Qt draws on some compositors.
@@ -404,6 +396,16 @@ class WaylandTest(unittest.TestCase):
             SHELL.park_mouse()
             support.wait_for(lambda: SHELL.find(self.reference_before_typing),
                              f"the window's picture whole after {key}", timeout=30)
+
+    def activate(self):
+        """Where the window is on the output, once a click on a label has made it the active
+        one, as a person's would, the focus left on Calculate."""
+        SHELL.park_mouse()
+        origin = support.wait_for(lambda: SHELL.find(self.reference_before_typing),
+                                  "the window on the Wayland output", timeout=30)
+        SHELL.click(origin, "Label2")
+        SHELL.park_mouse()
+        return origin
 
     def configures(self):
         """The sizes the compositor has asked the window for, in order."""
