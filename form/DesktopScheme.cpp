@@ -113,23 +113,14 @@ public:
     // Gives the application the palette for what is known so far.
     void apply()
     {
-        QPalette wanted;
         const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
                                                           QStringLiteral("kdeglobals"));
-        const std::optional<QPalette> kde
-            = onKde() && !kdeglobals.isEmpty() ? kdePalette(kdeglobals) : std::nullopt;
-        if (kde && !portalContrast) {
-            wanted = *kde;
-        } else {
-            Preference preference;
-            const QString gtkTheme = qEnvironmentVariable("GTK_THEME");
-            preference.dark = !gtkTheme.isEmpty()
-                ? isDarkGtkTheme(gtkTheme)
-                : portalDark.value_or(kde ? kde->color(QPalette::Window).lightness() < 128
-                                          : gtkSettingsDark());
-            preference.highContrast = portalContrast || gnomeContrast;
-            wanted = paletteFor(preference, light);
-        }
+        Said said = portal;
+        said.gtkTheme = qEnvironmentVariable("GTK_THEME");
+        said.kde = onKde() && !kdeglobals.isEmpty() ? kdePalette(kdeglobals) : std::nullopt;
+        if (!said.kde)
+            said.gtkSettingsDark = gtkSettingsDark();
+        const QPalette wanted = paletteFrom(said, light);
         // A palette set anew repaints every window, even where nothing changes.
         if (wanted != QApplication::palette())
             QApplication::setPalette(wanted);
@@ -185,14 +176,12 @@ private:
             value = qvariant_cast<QDBusVariant>(value).variant();
 #endif
         if (key == QLatin1String("color-scheme")) {
-            // 1 prefers dark, 2 prefers light, 0 says nothing.
-            const uint scheme = value.toUInt();
-            portalDark = scheme == 0 ? std::nullopt : std::optional<bool>(scheme == 1);
+            portal.colorScheme = value.toUInt();
         } else if (key == QLatin1String("contrast")) {
-            portalContrast = value.toUInt() == 1;
+            portal.contrast = value.toUInt();
         } else if (key == QLatin1String("high-contrast")
                    && group == QLatin1String("org.gnome.desktop.a11y.interface")) {
-            gnomeContrast = value.toBool();
+            portal.gnomeHighContrast = value.toBool();
         } else {
             return;
         }
@@ -201,9 +190,8 @@ private:
 
 private:
     const QPalette light;
-    std::optional<bool> portalDark;
-    bool portalContrast = false;
-    bool gnomeContrast = false;
+    // What the portal has answered so far.
+    Said portal;
 };
 
 // Waits for the window's first paint, then has the follower ask the portal by the event loop,
@@ -245,6 +233,22 @@ void followAfterFirstFrame(QWidget *window)
 #else
     Q_UNUSED(window);
 #endif
+}
+
+QPalette paletteFrom(const Said &said, const QPalette &light)
+{
+    const bool highContrast = said.contrast == 1 || said.gnomeHighContrast;
+    if (said.kde && !highContrast)
+        return *said.kde;
+    // The portal's colour scheme: 1 prefers dark, 2 prefers light, 0 says nothing.
+    bool dark
+        = said.kde ? said.kde->color(QPalette::Window).lightness() < 128 : said.gtkSettingsDark;
+    if (said.colorScheme == 1 || said.colorScheme == 2)
+        dark = said.colorScheme == 1;
+    // GTK_THEME is set for a session, or for one program, over everything the desktop says.
+    if (!said.gtkTheme.isEmpty())
+        dark = isDarkGtkTheme(said.gtkTheme);
+    return paletteFor({dark, highContrast}, light);
 }
 
 QPalette paletteFor(const Preference &preference, const QPalette &light)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 class TestDesktopScheme : public QObject
@@ -21,7 +22,11 @@ private slots:
     void kdeFileWithoutColoursGivesNone();
     void preferencesGiveReadablePalettes_data();
     void preferencesGiveReadablePalettes();
+    void sourcesInTheirOrder_data();
+    void sourcesInTheirOrder();
 };
+
+Q_DECLARE_METATYPE(DesktopScheme::Said)
 
 void TestDesktopScheme::initTestCase()
 {
@@ -131,6 +136,58 @@ void TestDesktopScheme::preferencesGiveReadablePalettes()
     }
     // Selected text on its accent colour, as Qt's own light palette draws it: 3.7 to 1.
     QVERIFY(contrast(QPalette::HighlightedText, QPalette::Highlight) >= (highContrast ? 7.0 : 3.5));
+}
+
+void TestDesktopScheme::sourcesInTheirOrder_data()
+{
+    QTest::addColumn<DesktopScheme::Said>("said");
+    QTest::addColumn<QColor>("window");
+
+    const QColor light = QApplication::palette().color(QPalette::Window);
+    const QColor dark(53, 53, 53);
+    const QColor breeze(32, 35, 38);
+    QPalette kde = QApplication::palette();
+    kde.setColor(QPalette::Window, breeze);
+    using Said = DesktopScheme::Said;
+    // What the sources said, each row setting what differs from nothing said.
+    const auto said = [](const std::function<void(Said &)> &set) {
+        Said sources;
+        set(sources);
+        return sources;
+    };
+
+    QTest::newRow("nothing said") << Said() << light;
+    QTest::newRow("the portal prefers dark") << said([](Said &s) { s.colorScheme = 1; }) << dark;
+    QTest::newRow("the portal prefers light, over GTK's settings") << said([](Said &s) {
+        s.colorScheme = 2;
+        s.gtkSettingsDark = true;
+    }) << light;
+    QTest::newRow("the portal has no preference: GTK's settings")
+        << said([](Said &s) { s.gtkSettingsDark = true; }) << dark;
+    QTest::newRow("GTK_THEME over the portal") << said([](Said &s) {
+        s.gtkTheme = "Adwaita";
+        s.colorScheme = 1;
+    }) << light;
+    QTest::newRow("a dark GTK_THEME") << said([](Said &s) { s.gtkTheme = "Adwaita:dark"; }) << dark;
+    QTest::newRow("KDE's own colours, whatever the portal says") << said([&](Said &s) {
+        s.colorScheme = 2;
+        s.kde = kde;
+    }) << breeze;
+    QTest::newRow("the portal's high contrast, over KDE's") << said([&](Said &s) {
+        s.contrast = 1;
+        s.kde = kde;
+    }) << QColor(Qt::black);
+    QTest::newRow("GNOME's high contrast")
+        << said([](Said &s) { s.gnomeHighContrast = true; }) << QColor(Qt::white);
+}
+
+void TestDesktopScheme::sourcesInTheirOrder()
+{
+    QFETCH(DesktopScheme::Said, said);
+    QFETCH(QColor, window);
+
+    const QPalette palette = DesktopScheme::paletteFrom(said, QApplication::palette());
+    QCOMPARE(palette.color(QPalette::Window), window);
 }
 
 QTEST_MAIN(TestDesktopScheme)
