@@ -63,6 +63,8 @@ std::optional<QColor> kdeColour(const QSettings &scheme, const QString &group, c
     return QColor(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
 }
 
+#ifdef SKARVEL_DESKTOP_BUS
+// On a Linux desktop: what its session says of its scheme.
 bool onKde()
 {
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP")
@@ -97,7 +99,6 @@ public:
     // Asks the portal, whose answers come by the event loop.
     void askPortal()
     {
-#ifdef SKARVEL_DESKTOP_BUS
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
@@ -107,7 +108,6 @@ public:
         ask(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
         ask(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"));
         ask(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"));
-#endif
     }
 
     // Gives the application the palette for what is known so far.
@@ -126,28 +126,16 @@ public:
             QApplication::setPalette(wanted);
     }
 
-#ifdef SKARVEL_DESKTOP_BUS
 private slots:
     void settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
     {
         take(group, key, value.variant());
     }
-#endif
 
 private:
-#ifdef SKARVEL_DESKTOP_BUS
-    static QString portalService()
-    {
-        return QStringLiteral("org.freedesktop.portal.Desktop");
-    }
-    static QString portalPath()
-    {
-        return QStringLiteral("/org/freedesktop/portal/desktop");
-    }
-    static QString settingsInterface()
-    {
-        return QStringLiteral("org.freedesktop.portal.Settings");
-    }
+    static QString portalService() { return QStringLiteral("org.freedesktop.portal.Desktop"); }
+    static QString portalPath() { return QStringLiteral("/org/freedesktop/portal/desktop"); }
+    static QString settingsInterface() { return QStringLiteral("org.freedesktop.portal.Settings"); }
 
     // Asked without waiting: the answer, or the error where no portal runs, comes by the event
     // loop. A portal that is not running is not started for it.
@@ -166,15 +154,12 @@ private:
             watcher->deleteLater();
         });
     }
-#endif
 
     // The portal wraps a setting's value in a variant, and older portals wrap that in another.
     void take(const QString &group, const QString &key, QVariant value)
     {
-#ifdef SKARVEL_DESKTOP_BUS
         while (value.userType() == qMetaTypeId<QDBusVariant>())
             value = qvariant_cast<QDBusVariant>(value).variant();
-#endif
         if (key == QLatin1String("color-scheme")) {
             portal.colorScheme = value.toUInt();
         } else if (key == QLatin1String("contrast")) {
@@ -219,11 +204,13 @@ private:
     Follower *follower;
 };
 
+#endif
+
 } // namespace
 
 void followAfterFirstFrame(QWidget *window)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#ifdef SKARVEL_DESKTOP_BUS
     // What the desktop's own files say costs a few reads of small files, and is taken before the
     // first paint, so that a dark desktop's window is drawn dark from the first; the portal,
     // which answers over the bus, is asked once the window is up.

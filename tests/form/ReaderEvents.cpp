@@ -68,7 +68,9 @@ void keep(QAccessibleEvent *event)
 void setConnected(bool connected)
 {
     QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
-    Q_ASSERT(bridge);
+    if (!bridge)
+        qFatal("the platform %s has no accessibility for a reader to connect to",
+               qPrintable(QGuiApplication::platformName()));
     bridge->setActive(connected);
 }
 
