@@ -112,8 +112,11 @@ void TestDesktopScheme::preferencesGiveReadablePalettes()
 
     const QPalette light = QApplication::palette();
     const QPalette palette = DesktopScheme::paletteFor({dark, highContrast}, light);
-    if (!dark && !highContrast)
+    // Where the desktop asks for nothing, the palette is the platform's own, Qt's to choose.
+    if (!dark && !highContrast) {
         QCOMPARE(palette, light);
+        return;
+    }
     const auto luminance = [](const QColor &colour) {
         const auto channel = [](double value) {
             return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
