@@ -113,11 +113,14 @@ public:
     // Gives the application the palette for what is known so far.
     void apply()
     {
-        const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
-                                                          QStringLiteral("kdeglobals"));
         Said said = portal;
         said.gtkTheme = qEnvironmentVariable("GTK_THEME");
-        said.kde = onKde() && !kdeglobals.isEmpty() ? kdePalette(kdeglobals) : std::nullopt;
+        if (onKde()) {
+            const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                              QStringLiteral("kdeglobals"));
+            if (!kdeglobals.isEmpty())
+                said.kde = kdePalette(kdeglobals);
+        }
         if (!said.kde)
             said.gtkSettingsDark = gtkSettingsDark();
         const QPalette wanted = paletteFrom(said, light);
