@@ -170,7 +170,7 @@ release_build_packages() {
 
 # What this release's tests need: that and the test tools, and qemu's interpreters registered.
 release_packages() {
-    release_build_packages "$test_packages"
+    release_build_packages "$unit_packages" "$test_packages"
     enable_emulation
 }
 
