@@ -28,9 +28,13 @@ void keepPositions(Told &told, QAccessibleEvent *event)
         told.position = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
         break;
     case QAccessible::TextInserted:
-    case QAccessible::TextRemoved:
-    case QAccessible::TextUpdated:
         told.position = static_cast<QAccessibleTextInsertEvent *>(event)->changePosition();
+        break;
+    case QAccessible::TextRemoved:
+        told.position = static_cast<QAccessibleTextRemoveEvent *>(event)->changePosition();
+        break;
+    case QAccessible::TextUpdated:
+        told.position = static_cast<QAccessibleTextUpdateEvent *>(event)->changePosition();
         break;
     case QAccessible::TextSelectionChanged: {
         const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
