@@ -328,6 +328,11 @@ class WaylandTest(unittest.TestCase):
         frequency_box = lambda picture: picture.crop(*program.LAYOUT["Text1"]).rgb
         support.wait_for(lambda: frequency_box(window()) == frequency_box(retyped),
                          "the key typed at once to replace the frequency")
+        # The focus's move to Calculate is drawn after the box, a moment later on a busy machine.
+        try:
+            support.wait_for(lambda: window().rgb == retyped.rgb, "the whole window", timeout=5)
+        except AssertionError:
+            pass
         shown = window()
         self.assertEqual(shown.rgb, retyped.rgb, "the window is not the X11 window's picture: the "
                          "warning hides part of it, or the window is not the active one")
