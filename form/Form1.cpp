@@ -78,8 +78,8 @@ bool Form1::event(QEvent *event)
     // size of half the screen, which for a window of one size is a hint it may decline.
     if (event->type() == QEvent::Resize && size() != minimumSize()
         && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        QMetaObject::invokeMethod(
-            this, [this] { resize(minimumSize()); }, Qt::QueuedConnection);
+        const auto putBack = [this] { resize(minimumSize()); };
+        QMetaObject::invokeMethod(this, putBack, Qt::QueuedConnection);
     }
     return QWidget::event(event);
 }
