@@ -15,7 +15,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #endif
 
@@ -110,19 +109,24 @@ public:
         ask(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"));
     }
 
-    // Gives the application the palette for what is known so far.
-    void apply()
+    // What the desktop's own files say, read again only when the desktop announces a change:
+    // a portal's answer changes nothing in them.
+    void readDesktopFiles()
     {
-        Said said = portal;
         said.gtkTheme = qEnvironmentVariable("GTK_THEME");
+        said.kde.reset();
         if (onKde()) {
             const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
                                                               QStringLiteral("kdeglobals"));
             if (!kdeglobals.isEmpty())
                 said.kde = kdePalette(kdeglobals);
         }
-        if (!said.kde)
-            said.gtkSettingsDark = gtkSettingsDark();
+        said.gtkSettingsDark = !said.kde && gtkSettingsDark();
+    }
+
+    // Gives the application the palette for what is known so far.
+    void apply()
+    {
         const QPalette wanted = paletteFrom(said, light);
         // A palette set anew repaints every window, even where nothing changes.
         if (wanted != QApplication::palette())
@@ -132,6 +136,7 @@ public:
 private slots:
     void settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
     {
+        readDesktopFiles();
         take(group, key, value.variant());
     }
 
@@ -164,12 +169,12 @@ private:
         while (value.userType() == qMetaTypeId<QDBusVariant>())
             value = qvariant_cast<QDBusVariant>(value).variant();
         if (key == QLatin1String("color-scheme")) {
-            portal.colorScheme = value.toUInt();
+            said.colorScheme = value.toUInt();
         } else if (key == QLatin1String("contrast")) {
-            portal.contrast = value.toUInt();
+            said.contrast = value.toUInt();
         } else if (key == QLatin1String("high-contrast")
                    && group == QLatin1String("org.gnome.desktop.a11y.interface")) {
-            portal.gnomeHighContrast = value.toBool();
+            said.gnomeHighContrast = value.toBool();
         } else {
             return;
         }
@@ -178,8 +183,8 @@ private:
 
 private:
     const QPalette light;
-    // What the portal has answered so far.
-    Said portal;
+    // What the desktop's files and the portal's answers have said so far.
+    Said said;
 };
 
 // Waits for the window's first paint, then has the follower ask the portal by the event loop,
@@ -218,6 +223,7 @@ void followAfterFirstFrame(QWidget *window)
     // first paint, so that a dark desktop's window is drawn dark from the first; the portal,
     // which answers over the bus, is asked once the window is up.
     auto *follower = new Follower(qApp);
+    follower->readDesktopFiles();
     follower->apply();
     new FirstFrame(window, follower);
 #else
