@@ -28,6 +28,7 @@ commands=(
     "release-files  this Debian release's part of it alone, as release runs it in the other's root"
     "bench-startup  the start-up benchmark of the optimised program"
     "bench-calc     the computing step's benchmark"
+    "packages CMD   the Debian packages the command CMD installs where they are missing"
     "help           this list"
 )
 
@@ -159,18 +160,52 @@ run_windows_tests() {
     ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
-# What making this release's files needs, and any further lists given: with the Windows tools
-# where the Windows program is built, and the foreign architectures' libraries.
-release_build_packages() {
-    add_foreign_architectures
-    local lists=("$packages" "$release_packages_list" "$cross_packages" "$@")
-    [ "$this_release" != "$windows_release" ] || lists+=("$windows_packages")
+# The package lists of each command: what its own steps need, and no more. Making a release's
+# files needs the Windows tools where the Windows program is built, and the foreign
+# architectures' libraries; its tests, the unit loop's and the test tools besides. The Windows
+# command runs in a root of the release whose Qt it is built with, where this is not it.
+command_lists() {
+    local release=("$packages" "$release_packages_list" "$root_packages" "$cross_packages")
+    [ "$this_release" != "$windows_release" ] || release+=("$windows_packages")
+    case "$1" in
+    run) echo "$packages" ;;
+    unit) echo "$packages" "$unit_packages" ;;
+    test | test-release) echo "${release[@]}" "$unit_packages" "$test_packages" ;;
+    release | release-files) echo "${release[@]}" ;;
+    windows)
+        if [ "$this_release" = "$windows_release" ]; then
+            echo "$packages" "$windows_packages"
+        else
+            echo "$root_packages"
+        fi
+        ;;
+    test-native) echo "$packages" "$native_packages" ;;
+    bench-startup | bench-calc) echo "$packages" "$bench_packages" ;;
+    *) return 1 ;;
+    esac
+}
+
+# What a command's steps need, installed where it is missing; the foreign architectures known to
+# apt first, where a list names their packages.
+install_for() {
+    local lists
+    read -r -a lists <<<"$(command_lists "$1")"
+    ! grep -qs ':ARCH$' "${lists[@]}" || add_foreign_architectures
     install_missing_packages "${lists[@]}"
 }
 
-# What this release's tests need: that and the test tools, and qemu's interpreters registered.
+# The packages a command installs where they are missing, one a line: to install them beforehand,
+# or to see what it would bring.
+print_packages() {
+    local lists
+    lists=$(command_lists "$1") || usage
+    # shellcheck disable=SC2086 # The list files' paths hold no blank.
+    listed_packages $lists
+}
+
+# What this release's tests need: their packages, and qemu's interpreters registered.
 release_packages() {
-    release_build_packages "$unit_packages" "$test_packages"
+    install_for test
     enable_emulation
 }
 
@@ -180,7 +215,7 @@ release_packages() {
 # debian/control.
 native_checks() {
     local display display_file info program
-    install_missing_packages packaging/debian-packages-native.txt
+    install_for test-native
     display_file=$(mktemp)
     # Not reset when the last client leaves, as each xwininfo below does: a program that connects
     # during a reset is refused.
@@ -201,7 +236,7 @@ native_checks() {
     [[ $info == *IsViewable* ]] || { echo "the run command showed no window"; return 1; }
     echo "The run command built Skarvel and showed its window:" "$(uname -m)" "$info"
 
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get build-dep -q -y ./
+    apt_get build-dep -q -y ./
     local tree
     tree=$(mktemp -d)
     git ls-files -z -co --exclude-standard | xargs -0 cp --parents -t "$tree"
@@ -217,10 +252,13 @@ cross_packages=packaging/debian-packages-cross.txt
 windows_packages=packaging/debian-packages-windows.txt
 bench_packages=packaging/debian-packages-bench.txt
 release_packages_list=packaging/debian-packages-release.txt
-[ $# -eq 1 ] || usage
+root_packages=packaging/debian-packages-root.txt
+native_packages=packaging/debian-packages-native.txt
+[ $# -eq 1 ] || { [ $# -eq 2 ] && [ "$1" = packages ]; } || usage
 case "$1" in
-run) install_missing_packages "$packages" && run_program ;;
-unit) install_missing_packages "$packages" "$unit_packages" && build dev && ctest --preset unit ;;
+run) install_for run && run_program ;;
+unit) install_for unit && build dev && ctest --preset unit ;;
+packages) print_packages "${2:-}" ;;
 help) help ;;
 test)
     configure_options=(-DSKARVEL_REQUIRE_ALL_TOOLS=ON)
@@ -234,9 +272,10 @@ test-release)
 test-native) native_checks ;;
 windows)
     if [ "$this_release" = "$windows_release" ]; then
-        install_missing_packages "$packages" "$windows_packages" && build_windows_packages
+        install_for windows && build_windows_packages
     else
         ask_for_root_once
+        install_for windows
         scripts/release-root.sh "$windows_release" scripts/dev.sh windows
         echo "(in the Debian $windows_release root: build/$windows_release/windows)"
     fi
@@ -244,13 +283,12 @@ windows)
 # Run as plain commands, so that a step that fails inside them stops the release there.
 release)
     ask_for_root_once
-    release_build_packages
+    install_for release
     make_release
     ;;
-release-files) release_build_packages && release_files ;;
-bench-startup) install_missing_packages "$packages" "$bench_packages" && build release \
+release-files) install_for release-files && release_files ;;
+bench-startup) install_for bench-startup && build release \
     && PYTHONPATH=tests/harness bench/startup build/release ;;
-bench-calc) install_missing_packages "$packages" "$bench_packages" && build release \
-    && build/release/bench/bench_calc ;;
+bench-calc) install_for bench-calc && build release && build/release/bench/bench_calc ;;
 *) usage ;;
 esac

@@ -20,13 +20,12 @@ ask_for_root_once() {
     trap "kill $! 2>/dev/null" EXIT
 }
 
-# The packages the lists name; one named for ARCH, for every foreign architecture; one named
-# name/codename, on that release only.
-install_missing_packages() {
-    local wanted missing=() package architecture
-    local codename
+# The packages the lists name, one a line: one named for ARCH, for every foreign architecture;
+# one named name/codename, on that release only.
+listed_packages() {
+    local package architecture codename
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    mapfile -t wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@" | while read -r package; do
+    sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@" | while read -r package; do
         if [[ $package == */* ]]; then
             # A package that only some releases have: name/codename.
             [ "${package#*/}" != "$codename" ] || echo "${package%/*}"
@@ -37,7 +36,13 @@ install_missing_packages() {
         else
             echo "$package"
         fi
-    done)
+    done
+}
+
+# Those that are not installed yet, installed.
+install_missing_packages() {
+    local wanted missing=() package
+    mapfile -t wanted < <(listed_packages "$@")
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' \
             || missing+=("$package")
@@ -45,39 +50,51 @@ install_missing_packages() {
     ((${#missing[@]})) || return 0
 
     echo "Installing missing packages: ${missing[*]}"
-    update_package_lists
-    # Where another package manager holds dpkg's lock, apt waits for it and says which it is.
+    apt_get update -q
     # Where no one watches a terminal (a log that the release command reads), apt's share done
     # is written as lines.
     local progress=()
     [ -t 1 ] || progress=(-o Dpkg::Progress=true)
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
-        apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 \
-        "${progress[@]}" "${missing[@]}"
+    apt_get install -y -q --no-install-recommends "${progress[@]}" "${missing[@]}"
 }
 
-# Another package manager at work (a desktop's software updater, unattended-upgrades) may hold
-# apt's lock on its package lists, which `apt-get update` does not wait for: it is waited for
-# here, naming it, for up to ten minutes; then the command stops, having changed nothing.
-update_package_lists() {
-    local log holder said=0 started=$SECONDS
+# apt-get as root. Another package manager at work (a desktop's software updater,
+# unattended-upgrades, a second terminal) may hold one of apt's locks: the package lists' for
+# an update, the downloaded archives' while it fetches, dpkg's while it installs. apt stops at
+# once on the first two and, left to itself, waits silently on dpkg's. Each is waited for here,
+# once said with its holder where apt can see it, for up to ten minutes; then the command stops,
+# having changed nothing, for apt takes its locks before it changes anything.
+apt_lock_wait=${SKARVEL_APT_LOCK_WAIT:-600}
+apt_get() {
+    local log status holder lock said=0 started=$SECONDS
     log=$(mktemp)
-    until "${as_root[@]}" env LC_ALL=C.UTF-8 apt-get update -q 2>"$log"; do
-        holder=$(sed -n 's/.*Could not get lock .*It is held by //p' "$log" | head -1)
-        if [ -z "$holder" ] || ((SECONDS - started >= 600)); then
+    while true; do
+        status=0
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 \
+            apt-get "$@" 2>"$log" || status=$?
+        lock=$(sed -n 's/^E: Could not get lock \([^ ]*[^. ]\).*/\1/p' "$log" | head -1)
+        if ((status == 0)) || [ -z "$lock" ]; then
             cat "$log" >&2
             rm -f "$log"
-            [ -z "$holder" ] || echo "Another package manager, $holder, has held apt's lock for" \
-                "ten minutes: let it finish (or end it), then run the command again." >&2
+            return "$status"
+        fi
+        # apt names the holder by its process where it can see it; one of another pid
+        # namespace (a container's, a sandbox's) is process 0 to it.
+        holder=$(sed -n 's/^E: Could not get lock .* It is held by \(process [1-9].*\)$/\1/p' \
+            "$log" | head -1)
+        holder=${holder:-another package manager}
+        if ((SECONDS - started >= apt_lock_wait)); then
+            rm -f "$log"
+            local waited="$((apt_lock_wait / 60)) minutes"
+            ((apt_lock_wait >= 60)) || waited="$apt_lock_wait seconds"
+            echo "apt: $holder has held $lock for $waited. Let it finish (or end it), then" \
+                "run the command again: nothing was changed." >&2
             return 1
         fi
-        ((said)) || echo "Waiting for another package manager to finish: apt's lock is held" \
-            "by $holder."
+        ((said)) || echo "apt: waiting for $holder to finish; it holds $lock."
         said=1
-        sleep 5
+        sleep 2
     done
-    cat "$log" >&2
-    rm -f "$log"
 }
 
 # The suites run once more in this locale, which a fresh system has not generated.
