@@ -4,7 +4,7 @@
 # on Debian 12 and Debian 13 from one machine of either; or of another architecture, which the
 # kernel runs under qemu, as a Raspberry Pi's system.
 #
-# usage: scripts/release-root.sh [--architecture ARCH] SUITE COMMAND [ARGUMENT ...]
+# usage: scripts/release-root.sh [--fresh] [--architecture ARCH] SUITE COMMAND [ARGUMENT ...]
 #
 # The root is made once with mmdebstrap from this machine's own apt sources, with the suite's name
 # in place of the machine's, and kept in ${XDG_CACHE_HOME:-~/.cache}/skarvel/roots/SUITE (or
@@ -13,14 +13,24 @@
 # /src/build, so the builds of releases and architectures never mix. The command runs as the root's root: making a root, mounting the kernel's file systems and
 # entering it need root rights (through sudo where this script is not run as root), and inside, the
 # test command installs packages and the packaging test makes a fresh root of its own.
+#
+# With --fresh the root is made anew for the command and removed after it, as a machine that has
+# nothing but the basics (g++, cmake, git) and a new user's home: a command run so must install
+# all that its own steps need. Its build folder is build/SUITE-fresh, emptied first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 say() { echo "release-root: $*" >&2; }
 usage() {
-    echo "usage: scripts/release-root.sh [--architecture ARCH] SUITE COMMAND [ARGUMENT ...]" >&2
+    echo "usage: scripts/release-root.sh [--fresh] [--architecture ARCH] SUITE COMMAND" \
+        "[ARGUMENT ...]" >&2
     exit 2
 }
+fresh=0
+if [ "${1:-}" = --fresh ]; then
+    fresh=1
+    shift
+fi
 architecture=$(dpkg --print-architecture)
 if [ "${1:-}" = --architecture ]; then
     (($# >= 2)) || usage
@@ -32,10 +42,23 @@ suite=$1
 shift
 name=$suite
 [ "$architecture" = "$(dpkg --print-architecture)" ] || name=$suite-$architecture
+((!fresh)) || name=$name-fresh
+# What a fresh machine has besides the minimal system: the basics that a person who clones the
+# project has.
+included=ca-certificates,sudo
+((!fresh)) || included=$included,g++,cmake,git,make
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 root=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$name
+if ((fresh)); then
+    root=$(mktemp -d "${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$name.XXXXXX" 2>/dev/null) \
+        || { mkdir -p "$(dirname "$root")" && root=$(mktemp -d "$root.XXXXXX"); }
+    rmdir "$root"
+    # Removed however the command ends; its mounts have ended with its namespace by then.
+    trap '"${as_root[@]}" rm -rf --one-file-system "$root"' EXIT
+    "${as_root[@]}" rm -rf "build/$name"
+fi
 
 make_root() {
     local making sources_folder written sources
@@ -53,7 +76,7 @@ make_root() {
     say "making a minimal Debian $suite $architecture root in $root (once per machine: about a" \
         "minute, several under emulation)"
     "${as_root[@]}" mmdebstrap --mode=root --variant=minbase --architectures="$architecture" \
-        --include=ca-certificates,sudo "$suite" "$making" "${sources[@]}"
+        --include="$included" "$suite" "$making" "${sources[@]}"
     rm -rf "$sources_folder"
     "${as_root[@]}" mv "$making" "$root"
 }

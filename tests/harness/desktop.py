@@ -21,14 +21,25 @@ from program import Skarvel
 
 SCREEN_SIZE = (1280, 800)
 
+_desktops = []
+
+
+def _stop_every_desktop(signal_number, _frame):
+    for desktop in reversed(_desktops):
+        desktop.stop()
+    print("stopped by signal", signal_number, file=sys.stderr, flush=True)
+    os._exit(128 + signal_number)
+
 
 class Desktop:
     def __init__(self, window_manager=True, screen=SCREEN_SIZE):
         require_tools()
         self.screen_size = screen
-        # A test runner that gives up on a test sends SIGTERM; turn it into an exit, so that
-        # the cleanup below still stops the X server and the buses.
-        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+        # A test runner that gives up on a test sends SIGTERM: every desktop is stopped and the
+        # suite ends there. An exception would be taken by unittest as that test's error, and
+        # the next test run.
+        signal.signal(signal.SIGTERM, _stop_every_desktop)
+        _desktops.append(self)
         self._groups = []
         try:
             self.display = self._start_x_server()
@@ -79,6 +90,14 @@ class Desktop:
         return ":" + self._read_line(read_end, "Xvfb")
 
     def _start_session_bus(self):
+        # The session's own services first: the desktop portal's, which the bus would start
+        # for a program that asks for it (Qt 6.8's window does), starts nothing here. The tests
+        # serve a stand-in portal of their own where they need one (portal.py), and a
+        # machine's real one would take its name.
+        services = os.path.join(self.env["HOME"], ".local", "share", "dbus-1", "services")
+        os.makedirs(services)
+        with open(os.path.join(services, "org.freedesktop.portal.Desktop.service"), "w") as file:
+            file.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n")
         read_end, write_end = os.pipe()
         self.spawn(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
                     pass_fds=(write_end,), env=self.env)
@@ -139,6 +158,8 @@ class Desktop:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
         self._groups.clear()
+        if self in _desktops:
+            _desktops.remove(self)
         if getattr(self, "_runtime", None):
             self._runtime.cleanup()
             self._runtime = None

@@ -7,10 +7,10 @@ Portal(desktop, {(namespace, key): GLib.Variant}) runs it in a process of its ow
 setting as the desktop does, announcing it."""
 
 import json
+import select
 import subprocess
 import sys
 
-import support
 
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -34,14 +34,23 @@ class Portal:
     """The stand-in, serving the settings given, each a (namespace, key): (type, value) pair in
     GVariant's type strings: {("org.freedesktop.appearance", "color-scheme"): ("u", 1)}."""
 
-    def __init__(self, desktop, settings):
+    def __init__(self, desktop, settings, timeout=15):
         self.process = desktop.spawn([sys.executable, __file__], env=desktop.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self._send({"settings": [[n, k, t, v] for (n, k), (t, v) in settings.items()]})
-        support.wait_for(lambda: self.process.stdout.readline().strip() == "serving",
-                         "the portal stand-in on the session bus")
+        # Its first line says whether it serves; where another holds the portal's name it says
+        # so at once and ends. Its standard output is read within the time, never blocked on.
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        said = self.process.stdout.readline().strip() if ready else ""
+        if said != "serving":
+            self.stop()
+            raise AssertionError(f"the portal stand-in does not serve on the session bus: "
+                                 f"{said or f'it said nothing in {timeout} s'}")
 
     def set(self, namespace, key, kind, value):
+        if self.process.poll() is not None:
+            raise AssertionError("the portal stand-in has ended: another took the portal's "
+                                 "name on the session bus")
         self._send({"settings": [[namespace, key, kind, value]], "announce": True})
 
     def _send(self, message):
@@ -100,8 +109,12 @@ def serve():
 
     take(json.loads(sys.stdin.readline()))
     bus.register_object(PATH, node.interfaces[0], call, get_property, None)
-    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.NONE,
-                                   lambda *_: print("serving", flush=True), None)
+    def lost(*_):
+        print(f"another process owns {NAME} on the session bus", flush=True)
+        loop.quit()
+
+    Gio.bus_own_name_on_connection(bus, NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE,
+                                   lambda *_: print("serving", flush=True), lost)
     loop = GLib.MainLoop()
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
                       GLib.IOCondition.IN | GLib.IOCondition.HUP, read_line)
