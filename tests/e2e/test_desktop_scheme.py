@@ -140,6 +140,18 @@ class SchemeTest(unittest.TestCase):
         self.assertIn((0, 0, 0), {inside.pixel(x, y) for x in range(inside.width)
                                   for y in range(inside.height)}, "no black text")
 
+    def test_the_session_bus_starts_no_portal_of_the_machines(self):
+        """A desktop machine has the real portal, which the bus would start for anyone who
+        asks: here it starts nothing, and the stand-in serves where a test asks for it."""
+        asked = DESKTOP.run("dbus-send", "--session", "--print-reply",
+                            f"--dest={portal.NAME}", portal.PATH,
+                            "org.freedesktop.DBus.Peer.Ping", check=False)
+        self.assertEqual(asked, "", "something answered for the portal")
+        owner = DESKTOP.run("dbus-send", "--session", "--print-reply",
+                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.NameHasOwner", f"string:{portal.NAME}")
+        self.assertIn("boolean false", owner)
+
     def test_kde_dark_colour_scheme(self):
         app = self.launch("KDE", files={"kdeglobals": BREEZE_DARK})
         self.assert_dark(app, window=(32, 35, 38), base=(20, 22, 24))

@@ -90,11 +90,11 @@ class Desktop:
         return ":" + self._read_line(read_end, "Xvfb")
 
     def _start_session_bus(self):
-        # The session's own services first: the desktop portal's, which the bus would start
-        # for a program that asks for it (Qt 6.8's window does), starts nothing here. The tests
-        # serve a stand-in portal of their own where they need one (portal.py), and a
-        # machine's real one would take its name.
-        services = os.path.join(self.env["HOME"], ".local", "share", "dbus-1", "services")
+        # The session's own services come first, from its runtime folder: the desktop
+        # portal's, which the bus would start for a program that asks for it (Qt 6.8's window
+        # does), starts nothing here. The tests serve a stand-in portal of their own where they
+        # need one (portal.py), and a machine's real one would take its name.
+        services = os.path.join(self.env["XDG_RUNTIME_DIR"], "dbus-1", "services")
         os.makedirs(services)
         with open(os.path.join(services, "org.freedesktop.portal.Desktop.service"), "w") as file:
             file.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n")

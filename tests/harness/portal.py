@@ -60,6 +60,8 @@ class Portal:
     def stop(self):
         self.process.kill()
         self.process.wait()
+        self.process.stdin.close()
+        self.process.stdout.close()
 
 
 def serve():
