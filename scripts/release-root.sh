@@ -52,8 +52,8 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 root=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$name
 if ((fresh)); then
-    root=$(mktemp -d "${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/roots/$name.XXXXXX" 2>/dev/null) \
-        || { mkdir -p "$(dirname "$root")" && root=$(mktemp -d "$root.XXXXXX"); }
+    mkdir -p "$(dirname "$root")"
+    root=$(mktemp -d "$root.XXXXXX")
     rmdir "$root"
     # Removed however the command ends; its mounts have ended with its namespace by then.
     trap '"${as_root[@]}" rm -rf --one-file-system "$root"' EXIT
@@ -73,8 +73,10 @@ make_root() {
     }
     mapfile -t sources <<<"$written"
     making=$(mktemp -d "$root.making-XXXXXX")
-    say "making a minimal Debian $suite $architecture root in $root (once per machine: about a" \
-        "minute, several under emulation)"
+    local how="once per machine"
+    ((!fresh)) || how="for this command alone"
+    say "making a minimal Debian $suite $architecture root in $root ($how: about a minute," \
+        "several under emulation)"
     "${as_root[@]}" mmdebstrap --mode=root --variant=minbase --architectures="$architecture" \
         --include="$included" "$suite" "$making" "${sources[@]}"
     rm -rf "$sources_folder"
@@ -94,12 +96,15 @@ propagation=private
 # where they are, read-only, bound onto files of a memory file system of the command's own mount
 # namespace: they are never copied, so nothing of them is left on disk, however the command ends.
 signing=("${SKARVEL_AUTHENTICODE_CERT:-}" "${SKARVEL_AUTHENTICODE_KEY:-}")
+# The repository of the work tree, which is elsewhere where git keeps the work tree beside
+# another checkout's (git worktree).
+common=$(git rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
 
 # The script runs in the new namespaces, with its own arguments: nothing in it expands here.
 # shellcheck disable=SC2016
 "${as_root[@]}" unshare --mount --pid --fork --propagation "$propagation" bash -euc '
-    root=$1 work=$2 name=$3 owner=$4 cert=$5 key=$6
-    shift 6
+    root=$1 work=$2 name=$3 owner=$4 common=$5 cert=$6 key=$7
+    shift 7
     signing=()
     if [ -n "$cert" ]; then
         mkdir -p "$root/run/skarvel-signing"
@@ -119,9 +124,15 @@ signing=("${SKARVEL_AUTHENTICODE_CERT:-}" "${SKARVEL_AUTHENTICODE_KEY:-}")
     mkdir -p "$root/src"
     mount --bind "$work" "$root/src"
     mount --bind "$work/build/$name" "$root/src/build"
+    # A work tree that git keeps beside another checkout (git worktree) finds its repository
+    # there: it is seen where it is.
+    if [ -n "$common" ] && [ "$common" != "$work/.git" ]; then
+        mkdir -p "$root$common"
+        mount --bind "$common" "$root$common"
+    fi
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
         GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=/src \
         "${signing[@]}" bash -c "cd /src && \"\$@\"" release-root "$@"
-' release-root "$root" "$PWD" "$name" "$(id -u):$(id -g)" "${signing[@]}" "$@"
+' release-root "$root" "$PWD" "$name" "$(id -u):$(id -g)" "$common" "${signing[@]}" "$@"

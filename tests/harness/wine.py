@@ -17,6 +17,9 @@ class Wine:
         # neither.
         self.env = dict(desktop.env, WINEPREFIX=str(prefix), WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
+        # The faces a test chose for wine, where it chose them (tests/windows/CMakeLists.txt).
+        if "FONTCONFIG_FILE" in os.environ:
+            self.env["FONTCONFIG_FILE"] = os.environ["FONTCONFIG_FILE"]
         if dll_path:
             self.env["WINEPATH"] = ";".join(windows_path(p) for p in dll_path.split(":"))
         self.prefix = prefix

@@ -42,6 +42,9 @@ def main(argv):
     try:
         if argv[0] == "--boot":
             argv = argv[1:]
+            # Made anew each run: a prefix keeps, in its registry, the faces wine found when it
+            # was last used, and a run would meet the fonts of a run before it.
+            shutil.rmtree(wine.prefix, ignore_errors=True)
             wine.boot()
             if argv[:1] == ["--windows-version"]:
                 wine.run("winecfg", "/v", argv[1], check=True, timeout=120)
