@@ -41,31 +41,47 @@ def build_dependencies():
 
 def apt_cache(*arguments):
     result = subprocess.run(["apt-cache", *arguments], capture_output=True, text=True,
-                            timeout=60, env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
-    return result.stdout if result.returncode == 0 else ""
+                            timeout=120, env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+    return result.stdout
 
 
-@functools.lru_cache(maxsize=None)
-def providers(name):
-    """The packages that provide a virtual package, and the package itself where it is real."""
-    found = {name} if apt_cache("show", "--no-all-versions", name).strip() else set()
-    shown = apt_cache("showpkg", name)
-    if "Reverse Provides:" in shown:
-        for line in shown.split("Reverse Provides:", 1)[1].strip().splitlines():
-            found.add(line.split()[0])
-    if not found:
-        raise AssertionError(f"apt knows no package {name}: its package lists are missing or "
-                             "old (sudo apt-get update)")
-    return found
+class Packages:
+    """What apt's package lists say of packages: the real ones' fields, read in one call, and
+    which packages provide a virtual one."""
 
+    def __init__(self, names):
+        self.fields = {}
+        self.read(names)
 
-@functools.lru_cache(maxsize=None)
-def serves_every_architecture(name):
-    """Whether a package of this machine's architecture satisfies another's build: one of all
-    architectures, or one that says it may (Multi-Arch: foreign)."""
-    shown = apt_cache("show", "--no-all-versions", name)
-    return bool(re.search(r"^(Architecture: all|Multi-Arch: (foreign|allowed))$", shown,
-                          re.MULTILINE))
+    def read(self, names):
+        wanted = sorted(set(names) - set(self.fields))
+        if not wanted:
+            return
+        for paragraph in apt_cache("show", "--no-all-versions", *wanted).split("\n\n"):
+            fields = dict(re.findall(r"^([\w-]+): (.*)$", paragraph, re.MULTILINE))
+            if "Package" in fields:
+                self.fields[fields["Package"]] = fields
+
+    @functools.lru_cache(maxsize=None)
+    def providers(self, name):
+        """The package itself where it is real, and those that provide it."""
+        found = {name} if name in self.fields else set()
+        shown = apt_cache("showpkg", name) if not found else ""
+        if "Reverse Provides:" in shown:
+            for line in shown.split("Reverse Provides:", 1)[1].strip().splitlines():
+                found.add(line.split()[0])
+        if not found:
+            raise AssertionError(f"apt knows no package {name}: its package lists are missing "
+                                 "or old (sudo apt-get update)")
+        self.read(found)
+        return frozenset(found)
+
+    def serves_every_architecture(self, name):
+        """Whether a package of this machine's architecture satisfies another's build: one of
+        all architectures, or one that says it may (Multi-Arch: foreign)."""
+        fields = self.fields.get(name, {})
+        return fields.get("Architecture") == "all" or fields.get("Multi-Arch") in ("foreign",
+                                                                                "allowed")
 
 
 def dependency_closure(packages):
@@ -81,11 +97,12 @@ class ReleaseCommandLists(unittest.TestCase):
     def setUpClass(cls):
         cls.packages = command_packages("release")
         cls.foreign = sorted({name.split(":")[1] for name in cls.packages if ":" in name})
+        cls.apt = Packages({name for group in build_dependencies() for name in group})
 
     def test_every_build_dependency_is_installed_for_this_architecture(self):
         for group in build_dependencies():
             with self.subTest(dependency=" | ".join(group)):
-                wanted = set().union(*(providers(name) for name in group))
+                wanted = set().union(*(self.apt.providers(name) for name in group))
                 self.assertTrue(wanted & self.packages,
                                 f"the release command installs none of {sorted(wanted)}")
 
@@ -94,10 +111,11 @@ class ReleaseCommandLists(unittest.TestCase):
         for architecture in self.foreign:
             for group in build_dependencies():
                 with self.subTest(architecture=architecture, dependency=" | ".join(group)):
-                    wanted = set().union(*(providers(name) for name in group))
+                    wanted = set().union(*(self.apt.providers(name) for name in group))
                     met = {name for name in wanted
                            if f"{name}:{architecture}" in self.packages
-                           or (name in self.packages and serves_every_architecture(name))}
+                           or (name in self.packages
+                               and self.apt.serves_every_architecture(name))}
                     self.assertTrue(met, f"the release command installs none of "
                                          f"{sorted(wanted)} for {architecture}")
 
