@@ -18,13 +18,18 @@ fail() {
     exit 1
 }
 
+# The tools the build runs, each with the Debian package that has it (the Windows command's
+# lists install them: tests/scripts/test_package_lists.py).
+tools=(apt-get:apt dpkg-source:dpkg-dev cmake:cmake ninja:ninja-build
+    x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix)
+
 require() {
-    local missing=() tool
-    for tool in apt-get dpkg-source cmake ninja x86_64-w64-mingw32-g++-posix; do
-        command -v "$tool" >/dev/null || missing+=("$tool")
+    local missing=() packages=() tool
+    for tool in "${tools[@]}"; do
+        command -v "${tool%%:*}" >/dev/null || { missing+=("${tool%%:*}") packages+=("${tool#*:}"); }
     done
-    ((${#missing[@]} == 0)) || fail "missing tools: ${missing[*]} (Debian: apt-get dpkg-dev cmake" \
-        "ninja-build g++-mingw-w64-x86-64-posix)"
+    ((${#missing[@]} == 0)) || fail "missing tools: ${missing[*]} (sudo apt-get install" \
+        "${packages[*]})"
 }
 
 configure_options=(

@@ -122,15 +122,19 @@ class ReleaseCommandLists(unittest.TestCase):
 
 class WindowsCommandLists(unittest.TestCase):
     def test_every_tool_of_the_qt_build_is_installed(self):
-        """The packages that scripts/build-qt-windows.sh names for the tools it requires."""
+        """The packages that scripts/build-qt-windows.sh names for the tools it runs, but those
+        that every Debian system has."""
         script = (ROOT / "scripts" / "build-qt-windows.sh").read_text()
-        named = re.search(r"\(Debian: ([^)]*)\)", script.replace('"\n', "").replace('" "', ""))
-        self.assertIsNotNone(named, "build-qt-windows.sh names no packages for its tools")
-        wanted = set(named.group(1).replace("apt-get", "apt").split())
+        named = re.search(r"^tools=\(([^)]*)\)", script, re.MULTILINE)
+        self.assertIsNotNone(named, "build-qt-windows.sh names no tools")
+        wanted = {tool.split(":")[1] for tool in named.group(1).split()}
         packages = command_packages("windows")
         if "mmdebstrap" in packages and "wine" not in packages:
             self.skipTest("the Windows command runs in a root of the other Debian release here")
-        missing = wanted - dependency_closure(packages)
+        apt = Packages(wanted)
+        every_system = {name for name in wanted
+                        if apt.fields.get(name, {}).get("Priority") in ("required", "important")}
+        missing = wanted - every_system - dependency_closure(packages)
         self.assertFalse(missing, f"the Windows command installs no {sorted(missing)}")
 
 
