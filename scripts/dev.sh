@@ -162,16 +162,19 @@ run_windows_tests() {
 
 # The package lists of each command: what its own steps need, and no more. Making a release's
 # files needs the Windows tools where the Windows program is built, and the foreign
-# architectures' libraries; its tests, the unit loop's and the test tools besides. The Windows
-# command runs in a root of the release whose Qt it is built with, where this is not it.
+# architectures' libraries; its tests, the unit loop's and the test tools besides. The tests
+# make roots of the other release and of the Raspberry Pi's; the release command one of the other
+# release, in which its files are made; the Windows command one of the release whose Qt it is
+# built with, where this is not it.
 command_lists() {
-    local release=("$packages" "$release_packages_list" "$root_packages" "$cross_packages")
+    local release=("$packages" "$release_packages_list" "$cross_packages")
     [ "$this_release" != "$windows_release" ] || release+=("$windows_packages")
     case "$1" in
     run) echo "$packages" ;;
     unit) echo "$packages" "$unit_packages" ;;
-    test | test-release) echo "${release[@]}" "$unit_packages" "$test_packages" ;;
-    release | release-files) echo "${release[@]}" ;;
+    test | test-release) echo "${release[@]}" "$root_packages" "$unit_packages" "$test_packages" ;;
+    release) echo "${release[@]}" "$root_packages" ;;
+    release-files) echo "${release[@]}" ;;
     windows)
         if [ "$this_release" = "$windows_release" ]; then
             echo "$packages" "$windows_packages"
@@ -205,7 +208,7 @@ print_packages() {
 
 # What this release's tests need: their packages, and qemu's interpreters registered.
 release_packages() {
-    install_for test
+    install_for "$1"
     enable_emulation
 }
 
@@ -262,11 +265,12 @@ packages) print_packages "${2:-}" ;;
 help) help ;;
 test)
     configure_options=(-DSKARVEL_REQUIRE_ALL_TOOLS=ON)
-    ask_for_root_once && release_packages && generate_test_locales && run_tests
+    ask_for_root_once && release_packages test && generate_test_locales && run_tests
     ;;
 test-release)
     configure_options=(-DSKARVEL_REQUIRE_ALL_TOOLS=ON)
-    release_packages && generate_test_locales && release_legs && leg_table_and_failures \
+    release_packages test-release && generate_test_locales && release_legs \
+        && leg_table_and_failures \
         && exit "$legs_failed"
     ;;
 test-native) native_checks ;;
