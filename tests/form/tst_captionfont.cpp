@@ -130,7 +130,9 @@ void TestCaptionFont::captionsFitTheirControls()
     auto *control = shown.form.findChild<QWidget *>(name);
     QVERIFY(control);
     const QString caption = control->property("text").toString();
-    const int needed = control->fontMetrics().horizontalAdvance(caption);
+    // As drawn, to the fraction of a pixel: at a fractional scale a caption whole pixels would
+    // call fitting may still lose a sliver of its last letter.
+    const qreal needed = QFontMetricsF(control->font()).horizontalAdvance(caption);
     QRect room = control->contentsRect();
     if (auto *button = qobject_cast<QPushButton *>(control)) {
         QStyleOptionButton option;

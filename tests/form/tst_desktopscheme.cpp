@@ -3,11 +3,14 @@
 // palette, and the palettes a preference gives.
 #include "FormFixture.h"
 #include "form/DesktopScheme.h"
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class TestDesktopScheme : public QObject
@@ -24,6 +27,11 @@ private slots:
     void preferencesGiveReadablePalettes();
     void sourcesInTheirOrder_data();
     void sourcesInTheirOrder();
+    void gtkSettingsAreTaken_data();
+    void gtkSettingsAreTaken();
+
+private:
+    QPalette light;
 };
 
 Q_DECLARE_METATYPE(DesktopScheme::Said)
@@ -31,6 +39,7 @@ Q_DECLARE_METATYPE(DesktopScheme::Said)
 void TestDesktopScheme::initTestCase()
 {
     useTheSuitesLocale();
+    light = QApplication::palette();
 }
 
 void TestDesktopScheme::darkGtkThemes_data()
@@ -191,6 +200,61 @@ void TestDesktopScheme::sourcesInTheirOrder()
 
     const QPalette palette = DesktopScheme::paletteFrom(said, QApplication::palette());
     QCOMPARE(palette.color(QPalette::Window), window);
+}
+
+void TestDesktopScheme::gtkSettingsAreTaken_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("dark");
+
+    QTest::newRow("dark preferred") << "gtk-application-prefer-dark-theme=1" << true;
+    QTest::newRow("dark preferred, as a word") << "gtk-application-prefer-dark-theme=true" << true;
+    QTest::newRow("dark not preferred") << "gtk-application-prefer-dark-theme=0" << false;
+    QTest::newRow("a dark theme") << "gtk-theme-name=Adwaita-dark" << true;
+    QTest::newRow("a light theme") << "gtk-theme-name=Adwaita" << false;
+}
+
+// GTK's own settings, on a GNOME desktop that runs no portal, as the program reads them before
+// its first paint: the application's palette dark where they ask for it.
+void TestDesktopScheme::gtkSettingsAreTaken()
+{
+    QFETCH(QString, settings);
+    QFETCH(bool, dark);
+#ifdef Q_OS_WIN
+    QSKIP("Windows gives its scheme through Qt itself");
+#endif
+
+    QTemporaryDir config;
+    QVERIFY(QDir(config.path()).mkpath("gtk-3.0"));
+    QFile file(config.filePath("gtk-3.0/settings.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(("[Settings]\n" + settings + "\n").toUtf8());
+    file.close();
+    const QList<std::pair<const char *, QByteArray>> session {
+        {"XDG_CONFIG_HOME", config.path().toLocal8Bit()},
+        {"XDG_CURRENT_DESKTOP", "GNOME"},
+        {"GTK_THEME", ""},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+    QList<std::optional<QByteArray>> before;
+    for (const auto &[name, value] : session) {
+        before << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+    const auto restore = qScopeGuard([&] {
+        for (qsizetype i = 0; i < session.size(); ++i) {
+            if (before.at(i))
+                qputenv(session.at(i).first, *before.at(i));
+            else
+                qunsetenv(session.at(i).first);
+        }
+        QApplication::setPalette(light);
+    });
+
+    QWidget window;
+    DesktopScheme::followAfterFirstFrame(&window);
+    const int lightness = QApplication::palette().color(QPalette::Window).lightness();
+    QVERIFY2(dark ? lightness < 128 : lightness == light.color(QPalette::Window).lightness(),
+             qPrintable(QString("window lightness %1").arg(lightness)));
 }
 
 QTEST_MAIN(TestDesktopScheme)
