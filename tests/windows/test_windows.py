@@ -229,6 +229,84 @@ class ZipTest(Driving, unittest.TestCase):
         self.drive(folder / "Skarvel.exe")
 
 
+def read_through_ui_automation(wine, *arguments):
+    """What uia_reader.exe reads of the program's windows, as Narrator or NVDA would: for each
+    shown window titled Skarvel, its lines; none where this wine has no UI Automation client."""
+    result = wine.run(BUILD / "tests" / "windows" / "uia_reader.exe", "Skarvel", *arguments,
+                      capture_output=True, text=True, encoding="utf-8", timeout=120)
+    if result.returncode == 1:
+        return None
+    assert result.returncode == 0, result.stdout + result.stderr
+    windows = []
+    for line in result.stdout.splitlines():
+        if line.startswith("window "):
+            windows.append([])
+        if windows:
+            windows[-1].append(line)
+    return windows
+
+
+# What UI Automation says where it lacks a part: E_NOTIMPL.
+NOT_IMPLEMENTED = "none (0x80004001)"
+
+
+class ScreenReaderTest(unittest.TestCase):
+    """The window as a Windows screen reader reads it through UI Automation, which Qt answers
+    from the same accessible interfaces the AT-SPI suites read on Linux. Wine's UI Automation
+    gives each element's control type and name; where it gives no value, text or invoke pattern
+    (wine 10 answers E_NOTIMPL for each), those checks are skipped, saying so."""
+
+    def setUp(self):
+        process = DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")], env=WINE.env)
+        self.app = program.Skarvel(DESKTOP, process)
+        self.addCleanup(self.app.stop)
+
+    def read(self, *arguments):
+        windows = read_through_ui_automation(WINE, *arguments)
+        if windows is None:
+            self.skipTest("this wine has no UI Automation client (CUIAutomation)")
+        return windows
+
+    def test_window_boxes_and_button_by_name(self):
+        self.app.set_box("Text1", "\U0001d7cf\U0001d7d2")
+        (window,) = self.read()
+        elements = [line for line in window if not line.startswith("  ")]
+        self.assertEqual(elements, ["window Skarvel", "text Frequency MHz", "edit Frequency MHz",
+                                    "button Calculate", "text Dipole Length in feet",
+                                    "edit Dipole Length in feet"])
+        frequency = window[window.index("edit Frequency MHz") + 1:][:2]
+        for part, given in [("value", "\U0001d7cf\U0001d7d2"),
+                            ("text", "\U0001d7cf\U0001d7d2 (2 characters)")]:
+            with self.subTest(part=part):
+                line = next(line for line in frequency if line.startswith(f"  {part}: "))
+                if line == f"  {part}: {NOT_IMPLEMENTED}":
+                    self.skipTest(f"this wine's UI Automation gives no {part} pattern")
+                self.assertEqual(line, f"  {part}: {given}")
+
+    def test_calculate_through_its_invoke_pattern(self):
+        self.app.set_box("Text1", "14")
+        self.app.park_mouse()
+        (window,) = self.read("--invoke")
+        self.assertIn("button Calculate", window)
+        invoked = next(line for line in window if line.startswith("invoked: "))
+        if invoked == "invoked: 0x80004001":
+            self.skipTest("this wine's UI Automation gives no invoke pattern")
+        self.assertEqual(invoked, "invoked: 0x00000000")
+        self.assertEqual(self.app.read_box("Text2", "33.42857142857143"), "33.42857142857143")
+
+    def test_warning_read_with_its_sentence(self):
+        self.app.set_box("Text1", "abc")
+        self.app.click("Command1")
+        support.wait_for(self.app.warning, "the warning box")
+        windows = self.read()
+        self.assertEqual(len(windows), 2, windows)
+        (warning,) = [w for w in windows if "button OK" in w]
+        sentence = ("\u200e“\u2068abc\u2069” is not a number: type the frequency in megahertz, "
+                    "such as \u206814.2\u2069.")
+        self.assertIn(f"text {sentence}", warning)
+        self.app.dismiss_warning()
+
+
 class WindowsElevenTest(Driving, unittest.TestCase):
     """On Windows 11 Qt draws in that version's own style, with other box frames and button
     margins; the window keeps its shape and its captions there too."""
