@@ -307,6 +307,45 @@ class ScreenReaderTest(unittest.TestCase):
         self.app.dismiss_warning()
 
 
+class CopyThenWarningTest(unittest.TestCase):
+    """A length copied from the result box, then a Calculate that warns, the warning closed and
+    typing going on, twenty times in a row in one run of the program: under Debian 12's wine 8
+    the program once ended at the warning after a copy, in a page fault in Qt Core. A crash
+    fails the test with what wine said and the steps that led to it."""
+
+    def test_twenty_copies_and_warnings(self):
+        said = tempfile.TemporaryFile(mode="w+")
+        self.addCleanup(said.close)
+        process = DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")],
+                                env=WINE.env, stderr=said)
+        app = program.Skarvel(DESKTOP, process)
+        self.addCleanup(app.stop)
+        length = "33.42857142857143"
+        steps = []
+
+        def ended():
+            said.seek(0)
+            return (f"the program ended ({process.returncode}) after: {'; '.join(steps)}\n"
+                    f"wine said: {said.read()[-2000:]}")
+
+        for round_ in range(1, 21):
+            steps.append(f"round {round_}: 14, Calculate, the length copied")
+            app.set_box("Text1", "14")
+            app.click("Command1")
+            self.assertEqual(app.read_box("Text2", length), length)
+            steps.append("abc, Calculate")
+            app.set_box("Text1", "abc")
+            app.click("Command1")
+            support.wait_for(lambda: app.warning() or process.poll() is not None,
+                             "the warning, or the program's end")
+            self.assertIsNone(process.poll(), ended())
+            steps.append("the warning closed, 7 typed")
+            app.dismiss_warning()
+            app.set_box("Text1", "7")
+            self.assertIsNone(process.poll(), ended())
+            self.assertEqual(app.read_box("Text1", "7"), "7", ended())
+
+
 class WindowsElevenTest(Driving, unittest.TestCase):
     """On Windows 11 Qt draws in that version's own style, with other box frames and button
     margins; the window keeps its shape and its captions there too."""
