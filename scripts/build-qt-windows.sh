@@ -20,7 +20,7 @@ fail() {
 
 # The tools the build runs, each with the Debian package that has it (the Windows command's
 # lists install them: tests/scripts/test_package_lists.py).
-tools=(apt-get:apt dpkg-source:dpkg-dev cmake:cmake ninja:ninja-build
+tools=(apt-get:apt dpkg-source:dpkg-dev patch:patch cmake:cmake ninja:ninja-build
     x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix)
 
 require() {
@@ -97,6 +97,10 @@ show_progress() {
     done
 }
 
+# The project's own fixes to Qt's Windows code, each with its reason at its head, applied to
+# Debian's source in name order; they are part of the cache's key.
+patches=(packaging/qt-windows/*.patch)
+
 work=
 main() {
     require
@@ -106,7 +110,7 @@ main() {
         || fail "the host's qt6-base-dev is not installed; its tools build Qt for Windows"
     upstream=${version%%[+-]*}
     key=$( (printf '%s\n' "$version" "${configure_options[@]}" "$path_map" \
-        && cat cmake/mingw-w64-x86_64.cmake) \
+        && cat cmake/mingw-w64-x86_64.cmake "${patches[@]}") \
         | sha256sum | cut -c1-16)
     cache=${XDG_CACHE_HOME:-$HOME/.cache}/skarvel/qt-windows
     prefix=$cache/qt-$upstream-$key
@@ -132,6 +136,13 @@ main() {
     [ -n "$source" ] || fail "apt-get source gave no qt6-base-$upstream folder"
     grep -q "set(QT_REPO_MODULE_VERSION \"$upstream\")" "$source/.cmake.conf" \
         || fail "the source in $source is not Qt $upstream, the host's version"
+
+    local patch
+    for patch in "${patches[@]}"; do
+        say "applying $patch"
+        patch --quiet --directory="$source" --strip=1 --forward <"$patch" \
+            || fail "$patch does not apply to Qt $upstream: see whether Debian's source has it"
+    done
 
     say "configuring Qt $upstream for x86_64-w64-mingw32"
     cmake -S "$source" -B "$work/build" -G Ninja \
