@@ -24,6 +24,7 @@ commands=(
     "test-release   this release's legs alone"
     "test-native    the Raspberry Pi's own build, run in a root of its architecture"
     "windows        make the Windows zip and installer"
+    "windows-suite BUILD  the Windows program from BUILD's packages, under this machine's wine"
     "release        make every file of a release of HEAD in dist/, byte for byte from the commit"
     "release-files  this Debian release's part of it alone, as release runs it in the other's root"
     "bench-startup  the start-up benchmark of the optimised program"
@@ -131,8 +132,12 @@ run_tests() {
     leg_beside "Debian $other_release root" "build/$other_release-legs.log" \
         scripts/release-root.sh "$other_release" scripts/dev.sh test-release
     release_legs
-    # Once both releases' legs have made their roots and Qt for Windows ready.
+    # Once both releases' legs have made their roots and the Windows program: the releases made
+    # (which mostly computes), and beside it the program under the other wine (which mostly
+    # waits for windows).
+    leg_beside "Debian $older_wine_release windows, wine" "build/older-wine.log" older_wine_leg
     leg "releases made twice" run_release_tests
+    legs_beside_ended
     echo
     leg_table_and_failures
     return "$legs_failed"
@@ -148,6 +153,13 @@ run_release_tests() {
 build_windows_packages() {
     SKARVEL_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -1)
     export SKARVEL_QT_WINDOWS
+    # A build configured against an earlier Qt for Windows (before Debian's qtbase or the
+    # project's patches to it changed) would go on linking and packing that one's DLLs.
+    if [ -f build/windows/CMakeCache.txt ] \
+        && ! grep -qF "Qt6_DIR:PATH=$SKARVEL_QT_WINDOWS/" build/windows/CMakeCache.txt; then
+        echo "Qt for Windows is now $SKARVEL_QT_WINDOWS: build/windows configured anew"
+        rm build/windows/CMakeCache.txt
+    fi
     build windows
     (cd build/windows && cpack -G "ZIP;NSIS" >/dev/null)
     echo "Windows packages:" build/windows/Skarvel-*-win64.zip build/windows/Skarvel-*-win64.exe
@@ -160,6 +172,45 @@ run_windows_tests() {
     ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
+# The Windows program from its zip and installer under Debian 12's wine 8, which a Debian 12
+# user has: the Windows build is made and tested on Debian 13, with its wine 10. The build's
+# packages are run here, or copied into the Debian 12 root's build folder and run there.
+older_wine_release=bookworm
+older_wine_leg() {
+    if [ "$this_release" = "$older_wine_release" ]; then
+        windows_suite "build/$windows_release/windows"
+        return
+    fi
+    local into=build/$older_wine_release/windows-packages
+    rm -rf "$into"
+    mkdir -p "$into/app" "$into/tests/windows"
+    cp build/windows/Skarvel-*-win64.zip build/windows/Skarvel-*-win64.exe "$into"
+    cp build/windows/app/Skarvel.exe "$into/app"
+    cp build/windows/tests/windows/uia_reader.exe "$into/tests/windows"
+    scripts/release-root.sh "$older_wine_release" scripts/dev.sh windows-suite \
+        build/windows-packages
+}
+
+# The end-to-end tests of the Windows suite that run the program from its zip, in a prefix of
+# this machine's wine. Not run here: the version record and manifest, read from the file, not
+# run; Windows 11, which wine 8 cannot pretend to be; the installer, as wine 8 starts no
+# shortcut ("no application associated with the specified file"), and the upgrade, which packs
+# an older installer with the build's own CPack configuration, where the build was made.
+windows_suite() {
+    local build=$1 prefix status=0
+    install_for windows-suite
+    echo "Skarvel.exe under $(wine --version), from $build"
+    prefix=$(mktemp -d)
+    export PYTHONPATH=tests/harness
+    WINEPREFIX=$prefix/windows-fonts /usr/bin/python3 tests/windows/wine_run.py --boot \
+        /usr/share/wine/fonts || status=$?
+    ((status)) || /usr/bin/python3 tests/windows/test_windows.py "$build" \
+        "$prefix/windows-fonts" "$prefix/windows-fonts" -v ZipTest ScreenReaderTest \
+        CopyThenWarningTest HighResolutionTest || status=$?
+    rm -rf "$prefix"
+    return "$status"
+}
+
 # The package lists of each command: what its own steps need, and no more. Making a release's
 # files needs the Windows tools where the Windows program is built, and the foreign
 # architectures' libraries; its tests, the unit loop's and the test tools besides. The tests
@@ -168,16 +219,19 @@ run_windows_tests() {
 # built with, where this is not it.
 command_lists() {
     local release=("$packages" "$release_packages_list" "$cross_packages")
-    [ "$this_release" != "$windows_release" ] || release+=("$windows_packages")
+    [ "$this_release" != "$windows_release" ] || release+=("$windows_packages" "$wine_packages")
     case "$1" in
     run) echo "$packages" ;;
     unit) echo "$packages" "$unit_packages" ;;
-    test | test-release) echo "${release[@]}" "$root_packages" "$unit_packages" "$test_packages" ;;
+    test | test-release)
+        echo "${release[@]}" "$wine_packages" "$root_packages" "$unit_packages" "$test_packages"
+        ;;
+    windows-suite) echo "$wine_packages" "$test_packages" ;;
     release) echo "${release[@]}" "$root_packages" ;;
     release-files) echo "${release[@]}" ;;
     windows)
         if [ "$this_release" = "$windows_release" ]; then
-            echo "$packages" "$windows_packages"
+            echo "$packages" "$windows_packages" "$wine_packages"
         else
             echo "$root_packages"
         fi
@@ -253,11 +307,12 @@ unit_packages=packaging/debian-packages-unit.txt
 test_packages=packaging/debian-packages-test.txt
 cross_packages=packaging/debian-packages-cross.txt
 windows_packages=packaging/debian-packages-windows.txt
+wine_packages=packaging/debian-packages-wine.txt
 bench_packages=packaging/debian-packages-bench.txt
 release_packages_list=packaging/debian-packages-release.txt
 root_packages=packaging/debian-packages-root.txt
 native_packages=packaging/debian-packages-native.txt
-[ $# -eq 1 ] || { [ $# -eq 2 ] && [ "$1" = packages ]; } || usage
+[ $# -eq 1 ] || { [ $# -eq 2 ] && [[ $1 == packages || $1 == windows-suite ]]; } || usage
 case "$1" in
 run) install_for run && run_program ;;
 unit) install_for unit && build dev && ctest --preset unit ;;
@@ -274,6 +329,7 @@ test-release)
         && exit "$legs_failed"
     ;;
 test-native) native_checks ;;
+windows-suite) windows_suite "$2" ;;
 windows)
     if [ "$this_release" = "$windows_release" ]; then
         install_for windows && build_windows_packages

@@ -32,6 +32,9 @@ FILE_VERSION = project.project_version()
 FOLDER = {"Skarvel.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "platforms/qwindows.dll",
           "styles/qmodernwindowsstyle.dll", "libstdc++-6.dll", "libgcc_s_seh-1.dll",
           "libwinpthread-1.dll"}
+# The colour emoji face of GNOME's and KDE Plasma's desktops, a bitmap face, which wine finds
+# among the machine's.
+EMOJI_FACE = Path("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Skarvel"
 
 
@@ -309,11 +312,15 @@ class ScreenReaderTest(unittest.TestCase):
 
 class CopyThenWarningTest(unittest.TestCase):
     """A length copied from the result box, then a Calculate that warns, the warning closed and
-    typing going on, twenty times in a row in one run of the program: under Debian 12's wine 8
-    the program once ended at the warning after a copy, in a page fault in Qt Core. A crash
-    fails the test with what wine said and the steps that led to it."""
+    typing going on, twenty times in a row in one run of the program: under Debian 12's wine 8,
+    on a machine with the colour emoji face that desktops install, the program ended at the
+    warning in one run of two, in a page fault of Qt's GDI font engine (which read metrics that
+    wine gives none of for that face). A crash fails the test with what wine said and the
+    steps that led to it."""
 
     def test_twenty_copies_and_warnings(self):
+        self.assertTrue(EMOJI_FACE.exists(), f"{EMOJI_FACE} is missing: install Debian's "
+                        "fonts-noto-color-emoji, which the program meets on a desktop")
         said = tempfile.TemporaryFile(mode="w+")
         self.addCleanup(said.close)
         process = DESKTOP.spawn(["wine", str(unpacked_zip(self) / "Skarvel.exe")],
@@ -323,27 +330,42 @@ class CopyThenWarningTest(unittest.TestCase):
         length = "33.42857142857143"
         steps = []
 
-        def ended():
+        def what_wine_said():
             said.seek(0)
-            return (f"the program ended ({process.returncode}) after: {'; '.join(steps)}\n"
-                    f"wine said: {said.read()[-2000:]}")
+            return said.read()
+
+        # A program that faults is held, alive, by wine's debugger: its line on stderr tells.
+        def crashed():
+            return process.poll() is not None or "wine: Unhandled" in what_wine_said()
+
+        def check(step):
+            """A step, failed with wine's last words and the steps before where the program
+            ended or faulted on the way."""
+            try:
+                result = step()
+            except AssertionError:
+                if not crashed():
+                    raise
+                result = None
+            self.assertFalse(crashed(), f"the program faulted or ended (status "
+                             f"{process.poll()}) after: {'; '.join(steps)}\n"
+                             f"wine said: {what_wine_said()[-2000:]}")
+            return result
 
         for round_ in range(1, 21):
             steps.append(f"round {round_}: 14, Calculate, the length copied")
             app.set_box("Text1", "14")
             app.click("Command1")
-            self.assertEqual(app.read_box("Text2", length), length)
+            self.assertEqual(check(lambda: app.read_box("Text2", length)), length)
             steps.append("abc, Calculate")
             app.set_box("Text1", "abc")
             app.click("Command1")
-            support.wait_for(lambda: app.warning() or process.poll() is not None,
-                             "the warning, or the program's end")
-            self.assertIsNone(process.poll(), ended())
+            check(lambda: support.wait_for(lambda: app.warning() or crashed(),
+                                           "the warning, or the program's end"))
             steps.append("the warning closed, 7 typed")
-            app.dismiss_warning()
+            check(app.dismiss_warning)
             app.set_box("Text1", "7")
-            self.assertIsNone(process.poll(), ended())
-            self.assertEqual(app.read_box("Text1", "7"), "7", ended())
+            self.assertEqual(check(lambda: app.read_box("Text1", "7")), "7")
 
 
 class WindowsElevenTest(Driving, unittest.TestCase):
