@@ -9,12 +9,7 @@
 int main(int argc, char *argv[])
 {
     StartFailure::holdPlatformMessages();
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // Without the desktop's platform theme, which would load GTK or KDE Frameworks before the
-    // first frame and double the start; what the window shows of the desktop, its colours, is
-    // taken once it is drawn. A theme named in QT_QPA_PLATFORMTHEME is still loaded.
-    QGuiApplication::setDesktopSettingsAware(false);
-#endif
+    DesktopScheme::startWithoutDesktopTheme();
     QApplication app(argc, argv);
     StartFailure::platformStarted();
     QApplication::setApplicationName(QStringLiteral(SKARVEL_NAME));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "form/DesktopScheme.h"
+#include "form/DesktopScheme_p.h"
 
 #include <QApplication>
 #include <QColor>
@@ -215,6 +216,16 @@ private:
 #endif
 
 } // namespace
+
+void startWithoutDesktopTheme()
+{
+#ifdef SKARVEL_DESKTOP_BUS
+    // The desktop's platform theme would load GTK or KDE Frameworks before the first frame and
+    // double the start; what the window shows of the desktop, its colours, is taken once it is
+    // drawn.
+    QGuiApplication::setDesktopSettingsAware(false);
+#endif
+}
 
 void followAfterFirstFrame(QWidget *window)
 {

@@ -47,10 +47,8 @@ int main(int argc, char *argv[])
     const char *launched = std::getenv("SKARVEL_LAUNCHED_NS");
     const double start = launched ? std::strtod(launched, nullptr) / 1e6 : entered;
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // As the program starts: without the desktop's platform theme.
-    QGuiApplication::setDesktopSettingsAware(false);
-#endif
+    DesktopScheme::startWithoutDesktopTheme();
     QApplication app(argc, argv);
     const double applicationBuilt = nowMs();
     QFontDatabase::families();

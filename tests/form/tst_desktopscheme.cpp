@@ -3,6 +3,7 @@
 // palette, and the palettes a preference gives.
 #include "FormFixture.h"
 #include "form/DesktopScheme.h"
+#include "form/DesktopScheme_p.h"
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
