@@ -3,6 +3,7 @@
 
 #include "form/AccessibleBox.h"
 #include "form/AccessibleButton.h"
+#include "form/FocusSelections.h"
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
@@ -190,7 +191,7 @@ void serve(QWidget *window)
     static const bool installed = [] {
         QAccessible::installFactory(calculatorAccessible);
         new ActiveWindowOnConnect(qApp);
-        AccessibleBox::quietFocusSelections(qApp);
+        FocusSelections::keepQuiet(qApp);
         return true;
     }();
     Q_UNUSED(installed);
