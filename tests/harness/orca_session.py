@@ -136,8 +136,8 @@ class Orca:
         """What Orca says from a mark on, once the predicate holds of it and Orca has then been
         quiet for a moment (what it says later belongs to the same event). The bound is more
         than D-Bus's 25 s for a reply: on two cores with the other release's legs beside, Orca
-        answered the program's key events too late for Qt ("NoReply") and had not said a box's text
-        and selection 20 s after its label."""
+        answered the program's key events too late for Qt ("NoReply") and had not said a box's
+        text and selection 20 s after its label."""
         try:
             heard = support.wait_for(lambda: (lambda said: said if predicate(said) else None)(
                 self.said(since)), what, timeout=timeout)
