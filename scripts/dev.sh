@@ -135,7 +135,7 @@ run_tests() {
     # Once both releases' legs have made their roots and the Windows program: the releases made
     # (which mostly computes), and beside it the program under the other wine (which mostly
     # waits for windows).
-    leg_beside "Debian $older_wine_release windows, wine" "build/older-wine.log" older_wine_leg
+    leg_beside "Debian 12 windows, wine 8" "build/older-wine.log" older_wine_leg
     leg "releases made twice" run_release_tests
     legs_beside_ended
     echo
