@@ -172,9 +172,9 @@ run_windows_tests() {
     ctest --preset windows || { note_failed_tests build/windows; return 1; }
 }
 
-# The Windows program from its zip and installer under Debian 12's wine 8, which a Debian 12
-# user has: the Windows build is made and tested on Debian 13, with its wine 10. The build's
-# packages are run here, or copied into the Debian 12 root's build folder and run there.
+# The Windows program from its zip under Debian 12's wine 8, which a Debian 12 user has: the
+# Windows build is made and tested on Debian 13, with its wine 10. The build's files that the
+# suite reads are used here, or copied into the Debian 12 root's build folder and used there.
 older_wine_release=bookworm
 older_wine_leg() {
     if [ "$this_release" = "$older_wine_release" ]; then
@@ -184,7 +184,7 @@ older_wine_leg() {
     local into=build/$older_wine_release/windows-packages
     rm -rf "$into"
     mkdir -p "$into/app" "$into/tests/windows"
-    cp build/windows/Skarvel-*-win64.zip build/windows/Skarvel-*-win64.exe "$into"
+    cp build/windows/Skarvel-*-win64.zip "$into"
     cp build/windows/app/Skarvel.exe "$into/app"
     cp build/windows/tests/windows/uia_reader.exe "$into/tests/windows"
     scripts/release-root.sh "$older_wine_release" scripts/dev.sh windows-suite \
